@@ -1,0 +1,93 @@
+#include "engine/VyrnShapeCache.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace umbrascope {
+
+namespace {
+
+// cos and sin of 2π·m/160 for m = 0 … 159: every f·t_k is such an angle, so the
+// synthesis needs no trigonometric call of its own.
+struct TrigTable {
+    std::array<double, kSamples> cos{};
+    std::array<double, kSamples> sin{};
+    TrigTable() {
+        for (int m = 0; m < kSamples; ++m) {
+            const double t = static_cast<double>(m) / kSamples * 2.0 * std::numbers::pi;
+            cos[static_cast<std::size_t>(m)] = std::cos(t);
+            sin[static_cast<std::size_t>(m)] = std::sin(t);
+        }
+    }
+};
+
+const TrigTable& trig() {
+    static const TrigTable table;
+    return table;
+}
+
+}  // namespace
+
+PointList VyrnShapeCache::buildPoints(int index, int order) const {
+    const TrigTable& tt = trig();
+    const std::int16_t* rec = dataset_.rawCoeffs.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(dataset_.stride);
+    const double d = dataset_.scaleDiv;
+    const int terms = 2 * order;
+
+    // Coefficients of the record as doubles, and each term's frequency mod 160.
+    std::vector<double> u(static_cast<std::size_t>(terms)), v(static_cast<std::size_t>(terms));
+    std::vector<int> freq(static_cast<std::size_t>(terms));
+    for (int j = 0; j < terms; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        u[jj] = rec[2 * j] / d;
+        v[jj] = rec[2 * j + 1] / d;
+        const int f = (j % 2 == 0) ? j / 2 + 1 : -(j / 2 + 1);
+        freq[jj] = ((f % kSamples) + kSamples) % kSamples;
+    }
+
+    PointList pts{};
+    for (int k = 0; k < kSamples; ++k) {
+        double x = 0, y = 0;
+        for (std::size_t j = 0; j < static_cast<std::size_t>(terms); ++j) {
+            const auto m = static_cast<std::size_t>((freq[j] * k) % kSamples);
+            const double c = tt.cos[m], s = tt.sin[m];
+            x += u[j] * c - v[j] * s;
+            y += u[j] * s + v[j] * c;
+        }
+        pts[static_cast<std::size_t>(2 * k)] = x;
+        pts[static_cast<std::size_t>(2 * k + 1)] = y;
+    }
+    return pts;
+}
+
+std::shared_ptr<const ShapeData> VyrnShapeCache::getShape(int index) {
+    if (const auto hit = cache_.find(index); hit != cache_.end()) return hit->second;
+
+    auto shape = std::make_shared<ShapeData>();
+    const int order = static_cast<int>(dataset_.order);
+    shape->full = buildPoints(index, order);
+    shape->low = order <= 7 ? shape->full : buildPoints(index, 7);
+    const PointList& p = shape->full;
+    for (int k = 0; k < kSamples; ++k) {
+        const auto next = static_cast<std::size_t>((k + 1) % kSamples);
+        const auto prev = static_cast<std::size_t>((k + kSamples - 1) % kSamples);
+        const double dx = p[2 * next] - p[2 * prev];
+        const double dy = p[2 * next + 1] - p[2 * prev + 1];
+        const double len = std::hypot(dx, dy);
+        const double s = len > 0 ? 1.0 / len : 1.0;
+        shape->nrm[static_cast<std::size_t>(2 * k)] = dy * s;
+        shape->nrm[static_cast<std::size_t>(2 * k + 1)] = -dx * s;
+    }
+    ++syntheses_;
+
+    const bool full = order_.size() >= kCapacity;
+    cache_[index] = shape;
+    order_.push_back(index);
+    if (full) {
+        cache_.erase(order_.front());
+        order_.erase(order_.begin());
+    }
+    return shape;
+}
+
+}  // namespace umbrascope

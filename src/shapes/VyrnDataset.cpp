@@ -1,0 +1,248 @@
+#include "shapes/VyrnDataset.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cwctype>
+#include <limits>
+#include <locale.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/FileIO.h"
+#include "platform/Locations.h"
+#include "shapes/VyrnGeneration.h"
+
+namespace umbrascope {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Any failure while decoding the metadata document.
+struct InvalidDocument {};
+
+const json& member(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) throw InvalidDocument{};
+    return *it;
+}
+
+std::int64_t integerMember(const json& object, const char* key) {
+    const json& v = member(object, key);
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            throw InvalidDocument{};
+        return static_cast<std::int64_t>(v.get<std::uint64_t>());
+    }
+    if (!v.is_number_integer()) throw InvalidDocument{};
+    return v.get<std::int64_t>();
+}
+
+std::int64_t integerValue(const json& v) {
+    if (v.is_number_unsigned() &&
+        v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        throw InvalidDocument{};
+    if (!v.is_number_integer()) throw InvalidDocument{};
+    return v.get<std::int64_t>();
+}
+
+const std::string& stringMember(const json& object, const char* key) {
+    const json& v = member(object, key);
+    if (!v.is_string()) throw InvalidDocument{};
+    return v.get_ref<const std::string&>();
+}
+
+// Decodes one UTF-8 code point at s[i], advancing i; malformed bytes count as themselves.
+char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 1;
+    if (i + static_cast<std::size_t>(len) > s.size()) len = 1;
+    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1Fu) : len == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+    i += static_cast<std::size_t>(len);
+    return cp;
+}
+
+bool isCombiningMark(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// Letters, marks and digits of any script.
+bool isAlphanumeric(char32_t c) {
+    if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (isCombiningMark(c)) return true;
+    return utf8 != nullptr && iswalnum_l(static_cast<wint_t>(c), utf8) != 0;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::vector<std::int16_t> readCoefficients(std::span<const std::uint8_t> bytes) {
+    std::vector<std::int16_t> values(bytes.size() / 2);
+    for (std::size_t v = 0; v < values.size(); ++v) {
+        const auto u = static_cast<std::uint16_t>(bytes[2 * v] | (bytes[2 * v + 1] << 8));
+        values[v] = static_cast<std::int16_t>(u);
+    }
+    return values;
+}
+
+}  // namespace
+
+RGBColor VyrnDataset::parseColor(std::string_view text) {
+    // Trim: find the first and last alphanumeric code point.
+    std::size_t begin = text.size(), end = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        if (isAlphanumeric(nextCodePoint(text, i))) {
+            if (begin == text.size()) begin = start;
+            end = i;
+        }
+    }
+    const std::string_view s = begin < end ? text.substr(begin, end - begin) : std::string_view{};
+
+    std::size_t pos = 0;
+    if (s.size() >= 3 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && hexDigit(s[2]) >= 0) pos = 2;
+    std::uint64_t number = 0;
+    bool overflow = false;
+    for (; pos < s.size() && hexDigit(s[pos]) >= 0; ++pos) {
+        if (number > (std::numeric_limits<std::uint64_t>::max() >> 4)) overflow = true;
+        number = (number << 4) | static_cast<std::uint64_t>(hexDigit(s[pos]));
+    }
+    if (overflow) number = std::numeric_limits<std::uint64_t>::max();
+    return {static_cast<double>((number >> 16) & 255), static_cast<double>((number >> 8) & 255),
+            static_cast<double>(number & 255)};
+}
+
+std::shared_ptr<const VyrnDataset> VyrnDataset::empty() {
+    return std::shared_ptr<const VyrnDataset>(new VyrnDataset());
+}
+
+bool VyrnDataset::isConsistent() const {
+    if (count < 0 || order < 0) return false;
+    if (order > std::numeric_limits<std::int64_t>::max() / 4) return false;
+    if (count > static_cast<std::int64_t>(items.size())) return false;
+    if (count > 0 && stride > static_cast<std::int64_t>(rawCoeffs.size()) / count) return false;
+    return true;
+}
+
+std::shared_ptr<const VyrnDataset> VyrnDataset::fromParts(std::int64_t order, double scale,
+                                                          std::vector<VyrnItem> items,
+                                                          std::vector<std::int16_t> rawCoeffs) {
+    std::shared_ptr<VyrnDataset> d(new VyrnDataset());
+    d->count = static_cast<std::int64_t>(items.size());
+    d->order = order;
+    if (order < 0 || order > std::numeric_limits<std::int64_t>::max() / 4) return empty();
+    d->stride = order * 4;
+    d->scaleDiv = scale > 0 ? scale : 1000.0;
+    for (std::size_t i = 0; i < items.size(); ++i) items[i].index = static_cast<std::int64_t>(i);
+    d->items = std::move(items);
+    d->rawCoeffs = std::move(rawCoeffs);
+    if (!d->isConsistent()) return empty();
+    return d;
+}
+
+std::shared_ptr<const VyrnDataset> VyrnDataset::fromBytes(std::span<const std::uint8_t> meta,
+                                                          std::span<const std::uint8_t> coeffs) {
+    std::shared_ptr<VyrnDataset> d(new VyrnDataset());
+    try {
+        const json doc = json::parse(meta.begin(), meta.end());
+        if (!doc.is_object()) return empty();
+        d->count = integerMember(doc, "count");
+        d->order = integerMember(doc, "order");
+        const json& scale = member(doc, "scale");
+        if (!scale.is_number()) return empty();
+        const json& entries = member(doc, "items");
+        if (!entries.is_array()) return empty();
+        if (d->order < 0 || d->order > std::numeric_limits<std::int64_t>::max() / 4) return empty();
+        d->stride = d->order * 4;
+        const double s = scale.get<double>();
+        d->scaleDiv = s > 0 ? s : 1000.0;
+
+        d->items.reserve(entries.size());
+        for (const json& entry : entries) {
+            if (!entry.is_object()) return empty();
+            VyrnItem item;
+            item.index = static_cast<std::int64_t>(d->items.size());
+            item.id = integerMember(entry, "id");
+            item.name = stringMember(entry, "name");
+            item.c1 = parseColor(stringMember(entry, "c1"));
+            item.c2 = parseColor(stringMember(entry, "c2"));
+            const auto near = entry.find("near");
+            if (near != entry.end() && !near->is_null()) {
+                if (!near->is_array()) return empty();
+                item.near.reserve(near->size());
+                for (const json& n : *near) item.near.push_back(integerValue(n));
+            }
+            d->items.push_back(std::move(item));
+        }
+    } catch (const InvalidDocument&) {
+        return empty();
+    } catch (const json::exception&) {
+        return empty();
+    }
+    d->rawCoeffs = readCoefficients(coeffs);
+    if (!d->isConsistent()) return empty();
+    return d;
+}
+
+std::shared_ptr<const VyrnDataset> VyrnDataset::loadFrom(const fs::path& dir) {
+    const auto meta = platform::readFile(dir / "vyrn-meta.json");
+    if (!meta) return empty();
+    const auto coeffs = platform::readFile(dir / "vyrn.bin");
+    if (!coeffs) return empty();
+    return fromBytes(*meta, *coeffs);
+}
+
+fs::path VyrnDataset::locateResourceBundle() {
+    const fs::path own = platform::componentResourceDir();
+    std::error_code ec;
+    if (!own.empty() && fs::is_regular_file(own / "vyrn.bin", ec)) return own;
+    return platform::applicationResourceDir();
+}
+
+const VyrnDataset& VyrnDataset::shared() {
+    static const std::shared_ptr<const VyrnDataset> library = loadFrom(locateResourceBundle());
+    return *library;
+}
+
+VyrnDataset::Pool VyrnDataset::buildPool(PoolMode mode, const std::vector<int>& generations) const {
+    Pool pool;
+    const auto n = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
+    bool wanted[10] = {};
+    if (generations.empty()) {
+        std::fill(std::begin(wanted), std::end(wanted), true);
+    } else {
+        for (int g : generations)
+            if (g >= 1 && g <= 9) wanted[g] = true;
+    }
+
+    pool.closest.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t id = items[i].id;
+        bool take = true;
+        if (mode == PoolMode::popular) take = popularDexIDSet().contains(id);
+        else if (mode == PoolMode::generations) take = wanted[VyrnGeneration::generationOf(id)];
+        if (take) pool.closest.push_back(static_cast<int>(i));
+    }
+    if (pool.closest.empty())
+        for (std::size_t i = 0; i < n; ++i) pool.closest.push_back(static_cast<int>(i));
+
+    pool.dex = pool.closest;
+    std::stable_sort(pool.dex.begin(), pool.dex.end(),
+                     [this](int a, int b) { return items[static_cast<std::size_t>(a)].id < items[static_cast<std::size_t>(b)].id; });
+    pool.posClosest.assign(n, -1);
+    pool.posDex.assign(n, -1);
+    for (std::size_t k = 0; k < pool.closest.size(); ++k) {
+        pool.posClosest[static_cast<std::size_t>(pool.closest[k])] = static_cast<int>(k);
+        pool.posDex[static_cast<std::size_t>(pool.dex[k])] = static_cast<int>(k);
+    }
+    return pool;
+}
+
+}  // namespace umbrascope
