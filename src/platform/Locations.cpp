@@ -1,5 +1,9 @@
 #include "platform/Locations.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <system_error>
 
 namespace umbrascope::platform {
@@ -30,6 +34,50 @@ fs::path applicationResourceDir() {
     const fs::path installed = dir.parent_path() / "share" / "umbrascope";
     if (fs::is_directory(installed, ec)) return installed;
     return dir.parent_path() / "resources";
+}
+
+namespace {
+
+fs::path absoluteFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return {};
+    fs::path p(value);
+    return p.is_absolute() ? p : fs::path{};
+}
+
+fs::path homeFromPasswordDatabase() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result ||
+        !result->pw_dir)
+        return {};
+    fs::path p(result->pw_dir);
+    return p.is_absolute() ? p : fs::path{};
+}
+
+fs::path xdgFolder(const char* variable, const fs::path& underHome) {
+    if (fs::path p = absoluteFromEnvironment(variable); !p.empty()) return p;
+    const fs::path home = homeDir();
+    return home.empty() ? fs::path{} : home / underHome;
+}
+
+}  // namespace
+
+fs::path homeDir() {
+    if (fs::path p = absoluteFromEnvironment("HOME"); !p.empty()) return p;
+    return homeFromPasswordDatabase();
+}
+
+fs::path configHome() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+fs::path dataHome() { return xdgFolder("XDG_DATA_HOME", fs::path(".local") / "share"); }
+
+std::vector<fs::path> applicationSupportDirs() {
+    fs::path data = dataHome();
+    if (data.empty()) return {};
+    return {std::move(data)};
 }
 
 }  // namespace umbrascope::platform

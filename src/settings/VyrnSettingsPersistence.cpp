@@ -1,0 +1,253 @@
+#include "settings/VyrnSettingsPersistence.h"
+
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/FileIO.h"
+#include "platform/Locations.h"
+#include "platform/PreferenceStore.h"
+#include "platform/PropertyList.h"
+
+namespace umbrascope {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Each reader leaves out untouched and returns false for a value of the wrong kind.
+
+bool readNumber(const json& v, double& out) {
+    if (!v.is_number()) return false;
+    out = v.get<double>();
+    return true;
+}
+
+bool readBool(const json& v, bool& out) {
+    if (!v.is_boolean()) return false;
+    out = v.get<bool>();
+    return true;
+}
+
+bool readInt(const json& v, int& out) {
+    constexpr auto lo = std::numeric_limits<int>::min();
+    constexpr auto hi = std::numeric_limits<int>::max();
+    if (v.is_number_unsigned()) {
+        const auto x = v.get<std::uint64_t>();
+        if (x > static_cast<std::uint64_t>(hi)) return false;
+        out = static_cast<int>(x);
+        return true;
+    }
+    if (v.is_number_integer()) {
+        const auto x = v.get<std::int64_t>();
+        if (x < lo || x > hi) return false;
+        out = static_cast<int>(x);
+        return true;
+    }
+    // JSON has one number type: 3.0 is the integer 3, 3.5 is not an integer.
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (d != std::trunc(d) || d < lo || d > hi) return false;
+        out = static_cast<int>(d);
+        return true;
+    }
+    return false;
+}
+
+template <class E>
+bool readEnum(const json& v, E& out) {
+    if (!v.is_string()) return false;
+    const auto value = fromRaw<E>(v.get_ref<const std::string&>());
+    if (!value) return false;
+    out = *value;
+    return true;
+}
+
+bool readColor(const json& v, RGBColor& out) {
+    if (!v.is_object()) return false;
+    RGBColor c;
+    for (auto [key, field] : {std::pair{"r", &c.r}, std::pair{"g", &c.g}, std::pair{"b", &c.b}}) {
+        const auto it = v.find(key);
+        if (it == v.end() || !readNumber(*it, *field)) return false;
+    }
+    out = c;
+    return true;
+}
+
+bool readGenerations(const json& v, std::vector<int>& out) {
+    if (!v.is_array()) return false;
+    std::vector<int> list;
+    list.reserve(v.size());
+    for (const auto& element : v) {
+        int n = 0;
+        if (!readInt(element, n)) return false;
+        list.push_back(n);
+    }
+    out = std::move(list);
+    return true;
+}
+
+// Visits every field with its document key, in field order.
+template <class S, class F>
+bool forEachField(S& s, F&& f) {
+    return f("poolMode", s.poolMode) && f("selectedGenerations", s.selectedGenerations) &&
+           f("order", s.order) && f("speed", s.speed) && f("holdSeconds", s.holdSeconds) &&
+           f("morphSeconds", s.morphSeconds) && f("scale", s.scale) && f("stroke", s.stroke) &&
+           f("tilt", s.tilt) && f("noise", s.noise) && f("ripple", s.ripple) &&
+           f("spread", s.spread) && f("breathing", s.breathing) && f("colorMode", s.colorMode) &&
+           f("customStrand1", s.customStrand1) && f("customStrand2", s.customStrand2) &&
+           f("customStrand3", s.customStrand3) && f("backgroundMode", s.backgroundMode) &&
+           f("customBackground", s.customBackground) && f("glowEnabled", s.glowEnabled) &&
+           f("glowIntensity", s.glowIntensity) && f("showName", s.showName) &&
+           f("showDexNumber", s.showDexNumber) && f("showClock", s.showClock) &&
+           f("hudPosition", s.hudPosition);
+}
+
+bool readField(const json& v, double& out) { return readNumber(v, out); }
+bool readField(const json& v, bool& out) { return readBool(v, out); }
+bool readField(const json& v, RGBColor& out) { return readColor(v, out); }
+bool readField(const json& v, std::vector<int>& out) { return readGenerations(v, out); }
+template <class E>
+    requires std::is_enum_v<E>
+bool readField(const json& v, E& out) {
+    return readEnum(v, out);
+}
+
+bool finite(double d) { return std::isfinite(d); }
+bool finite(const RGBColor& c) { return finite(c.r) && finite(c.g) && finite(c.b); }
+template <class T>
+bool finite(const T&) {
+    return true;
+}
+
+nlohmann::ordered_json toJson(double d) { return d; }
+nlohmann::ordered_json toJson(bool b) { return b; }
+nlohmann::ordered_json toJson(const std::vector<int>& list) { return list; }
+nlohmann::ordered_json toJson(const RGBColor& c) { return {{"r", c.r}, {"g", c.g}, {"b", c.b}}; }
+template <class E>
+    requires std::is_enum_v<E>
+nlohmann::ordered_json toJson(E e) {
+    return std::string(rawValue(e));
+}
+
+}  // namespace
+
+const std::string& VyrnSettingsPersistence::notificationName() {
+    static const std::string name = std::string(moduleIdentifier) + ".settingsChanged";
+    return name;
+}
+
+fs::path VyrnSettingsPersistence::sharedFolder() {
+    // The application-support folder derives from the home folder when not set on its own, so
+    // with neither there is nowhere safe to write (a relative path would land in whatever the
+    // working folder is): the shared file is then skipped.
+    const auto dirs = platform::applicationSupportDirs();
+    return dirs.empty() ? fs::path{} : dirs.front() / "Umbrascope";
+}
+
+fs::path VyrnSettingsPersistence::sharedJSONURL() {
+    const fs::path folder = sharedFolder();
+    return folder.empty() ? folder : folder / "settings.json";
+}
+
+fs::path VyrnSettingsPersistence::legacyContainerPlistURL() {
+    const fs::path home = platform::homeDir();
+    if (home.empty()) return {};
+    return home / "Library/Containers/com.apple.ScreenSaver.Engine.legacyScreenSaver/Data/Library/Preferences" /
+           (std::string(moduleIdentifier) + ".plist");
+}
+
+std::optional<std::string> VyrnSettingsPersistence::encodeDocument(const VyrnSettings& settings) {
+    // The JSON library would write a non-finite number as null, which reads back as the
+    // default: check first so such settings are never stored.
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    const bool ok = forEachField(settings, [&](const char* key, const auto& value) {
+        if (!finite(value)) return false;
+        doc[key] = toJson(value);
+        return true;
+    });
+    if (!ok) return std::nullopt;
+    return doc.dump();
+}
+
+std::optional<VyrnSettings> VyrnSettingsPersistence::decodeDocument(std::span<const std::uint8_t> bytes) {
+    const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) return std::nullopt;
+    VyrnSettings settings;
+    const bool ok = forEachField(settings, [&](const char* key, auto& field) {
+        const auto it = doc.find(key);
+        if (it == doc.end() || it->is_null()) return true;
+        return readField(*it, field);
+    });
+    if (!ok) return std::nullopt;
+    return settings;
+}
+
+std::optional<VyrnSettings> VyrnSettingsPersistence::decodeDocument(std::string_view text) {
+    return decodeDocument(bytesOf(text));
+}
+
+std::optional<VyrnSettings> VyrnSettingsPersistence::decode(
+    const platform::NotificationObject& fromNotificationObject) {
+    const auto* text = std::get_if<std::string>(&fromNotificationObject);
+    if (!text) return std::nullopt;
+    return decodeDocument(std::string_view(*text));
+}
+
+void VyrnSettingsPersistence::readStores(const std::string& key, const fs::path& file,
+                                         const std::function<bool(std::span<const std::uint8_t>)>& accept) {
+    if (auto store = platform::openModulePreferences(moduleIdentifier))
+        if (auto value = store->data(key); value && accept(*value)) return;
+    if (auto store = platform::openPreferencesSuite(moduleIdentifier))
+        if (auto value = store->data(key); value && accept(*value)) return;
+    if (file.empty()) return;
+    if (auto bytes = platform::readFile(file)) accept(*bytes);
+}
+
+void VyrnSettingsPersistence::writeStores(const std::string& key, const fs::path& file,
+                                          std::string_view document) {
+    const auto bytes = bytesOf(document);
+    if (auto store = platform::openModulePreferences(moduleIdentifier)) {
+        store->setData(key, bytes);
+        store->synchronize();
+    }
+    if (auto store = platform::openPreferencesSuite(moduleIdentifier)) {
+        store->setData(key, bytes);
+        store->synchronize();
+    }
+    if (!file.empty() && platform::createDirectories(file.parent_path()))
+        platform::writeFileAtomically(file, bytes);
+}
+
+VyrnSettings VyrnSettingsPersistence::load() {
+    std::optional<VyrnSettings> found;
+    readStores(std::string(settingsKey), sharedJSONURL(), [&](std::span<const std::uint8_t> bytes) {
+        found = decodeDocument(bytes);
+        return found.has_value();
+    });
+    return found ? *found : VyrnSettings::defaultSettings();
+}
+
+void VyrnSettingsPersistence::save(const VyrnSettings& settings, bool broadcast) {
+    const auto document = encodeDocument(settings);
+    if (!document) return;
+    writeStores(std::string(settingsKey), sharedJSONURL(), *document);
+
+    // The legacy host owns this folder; it is never created here.
+    const fs::path legacy = legacyContainerPlistURL();
+    if (!legacy.empty() && platform::isDirectory(legacy.parent_path())) {
+        const auto plist = platform::binaryDataDictionary(
+            {{std::string(settingsKey), std::vector<std::uint8_t>(document->begin(), document->end())}});
+        if (plist) platform::writeFileAtomically(legacy, *plist);
+    }
+
+    if (broadcast) platform::NotificationCenter::shared().post(notificationName(), *document);
+}
+
+}  // namespace umbrascope
