@@ -1,0 +1,248 @@
+#include "install/XScreenSaverPreferences.h"
+
+#include <charconv>
+#include <vector>
+
+namespace umbrascope::xscreensaver {
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view blanks = " \t";
+
+// Split so that joining with '\n' gives the text back exactly.
+Lines splitLines(std::string_view text) {
+    Lines lines;
+    std::size_t start = 0;
+    for (;;) {
+        const auto nl = text.find('\n', start);
+        if (nl == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            return lines;
+        }
+        lines.emplace_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+}
+
+std::string joinLines(const Lines& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+std::string_view trim(std::string_view s) {
+    const auto b = s.find_first_not_of(blanks);
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(blanks);
+    return s.substr(b, e - b + 1);
+}
+
+// A line ending in an odd number of backslashes continues on the next one.
+bool continues(std::string_view line) {
+    std::size_t n = 0;
+    while (n < line.size() && line[line.size() - 1 - n] == '\\') ++n;
+    return n % 2 == 1;
+}
+
+struct Resource {
+    std::size_t first = 0;  // physical lines [first, last]
+    std::size_t last = 0;
+    std::size_t valueStart = 0;  // offset of the value within the first line
+};
+
+// The resource's name without "*" or "Class." qualifiers, when the line starts one.
+std::optional<std::pair<std::string_view, std::size_t>> resourceName(std::string_view line) {
+    const auto b = line.find_first_not_of(blanks);
+    if (b == std::string_view::npos || line[b] == '#' || line[b] == '!') return std::nullopt;
+    const auto colon = line.find(':', b);
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string_view name = trim(line.substr(b, colon - b));
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '*' || c == '.' || c == '_' || c == '-';
+        if (!ok) return std::nullopt;
+    }
+    const auto qualifier = name.find_last_of("*.");
+    if (qualifier != std::string_view::npos) name = name.substr(qualifier + 1);
+    return std::pair{name, colon + 1};
+}
+
+std::optional<Resource> findResource(const Lines& lines, std::string_view key) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t first = i;
+        while (continues(lines[i]) && i + 1 < lines.size()) ++i;
+        const auto name = resourceName(lines[first]);
+        if (name && name->first == key) return Resource{first, i, name->second};
+    }
+    return std::nullopt;
+}
+
+// Text of a physical line of a resource without its key and its continuation backslash.
+std::string_view valuePart(const Lines& lines, const Resource& r, std::size_t line) {
+    std::string_view s = lines[line];
+    if (line == r.first) s.remove_prefix(r.valueStart);
+    if (continues(s)) s.remove_suffix(1);
+    return s;
+}
+
+struct Entry {
+    std::string text;  // trimmed
+    std::size_t firstLine = 0;
+    std::size_t lastLine = 0;
+};
+
+// Entries of "programs:" are separated by the two characters \n; blank ones do not count.
+std::vector<Entry> entriesOf(const Lines& lines, const Resource& r) {
+    std::vector<Entry> entries;
+    std::string current;
+    std::size_t start = r.first;
+    auto finish = [&](std::size_t line) {
+        const auto t = trim(current);
+        if (!t.empty()) entries.push_back({std::string(t), start, line});
+        current.clear();
+    };
+    for (std::size_t line = r.first; line <= r.last; ++line) {
+        std::string_view part = valuePart(lines, r, line);
+        if (trim(current).empty()) start = line;
+        for (;;) {
+            const auto sep = part.find("\\n");
+            if (sep == std::string_view::npos) break;
+            current += part.substr(0, sep);
+            finish(line);
+            part.remove_prefix(sep + 2);
+            start = line;
+        }
+        current += part;
+        if (!current.empty()) current += ' ';
+    }
+    finish(r.last);
+    return entries;
+}
+
+std::string entryText(const Program& p) { return "\"" + p.name + "\"  " + p.command; }
+
+// Sets a single-line resource's value in place, or adds the resource before `before`.
+void setValue(Lines& lines, std::string_view key, const std::string& value, std::size_t before) {
+    if (const auto r = findResource(lines, key)) {
+        std::string& line = lines[r->first];
+        std::size_t v = r->valueStart;
+        while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
+        const std::string prefix = line.substr(0, v) + (v == r->valueStart ? "\t" : "");
+        if (trim(std::string_view(line).substr(v)) == value && r->first == r->last) return;
+        line = prefix + value;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(r->first) + 1,
+                    lines.begin() + static_cast<std::ptrdiff_t>(r->last) + 1);
+        return;
+    }
+    const std::string tabs = key.size() < 7 ? "\t\t" : "\t";
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(before), std::string(key) + ":" + tabs + value);
+}
+
+// Appends an entry after the last line of "programs:" that holds one.
+void appendEntry(Lines& lines, const Resource& r, const std::string& entry) {
+    std::size_t last = r.first;
+    for (std::size_t i = r.first; i <= r.last; ++i) {
+        if (!trim(valuePart(lines, r, i)).empty()) last = i;
+    }
+    const bool listEmpty = trim(valuePart(lines, r, last)).empty();
+    std::string& tail = lines[last];
+    std::string added = "\t\t\t\t" + entry + "\t\t\t    \\n";
+    if (continues(tail)) {
+        // What followed the last entry (the blank line that ends the list) now follows ours.
+        added += "\\";
+    } else if (listEmpty) {
+        tail += " \\";
+    } else {
+        const auto body = std::string_view(tail).substr(0, tail.find_last_not_of(blanks) + 1);
+        const bool separated = body.size() >= 2 && body.substr(body.size() - 2) == "\\n";
+        tail += separated ? "\\" : "\\n\\";
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, added);
+}
+
+// The "programs:" lines of a resource file (as "programs:"), or one empty list.
+Lines programsBlock(std::string_view appDefaultsText) {
+    const Lines source = splitLines(appDefaultsText);
+    const auto r = findResource(source, "programs");
+    if (!r) return {"programs:"};
+    Lines block(source.begin() + static_cast<std::ptrdiff_t>(r->first),
+                source.begin() + static_cast<std::ptrdiff_t>(r->last) + 1);
+    block.front() = "programs:" + block.front().substr(r->valueStart);
+    // The list must end here, not run on into whatever follows it in this file.
+    if (continues(block.back())) block.emplace_back();
+    return block;
+}
+
+}  // namespace
+
+std::optional<std::string> quotedCommand(const std::string& executable, std::string_view arguments) {
+    if (executable.empty() || executable.front() != '/') return std::nullopt;
+    std::string quoted = "'";
+    for (const char ch : executable) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f || c == '\\') return std::nullopt;
+        if (ch == '\'') quoted += "'\"'\"'";
+        else quoted += ch;
+    }
+    quoted += "'";
+    if (!arguments.empty()) quoted += " " + std::string(arguments);
+    return quoted;
+}
+
+std::string registerProgram(std::string_view text, const Program& program, std::string_view appDefaultsText) {
+    Lines lines = splitLines(text);
+    auto programs = findResource(lines, "programs");
+    if (!programs) {
+        if (text.empty()) lines = {"# XScreenSaver Preferences File", ""};
+        if (!lines.back().empty()) lines.emplace_back();
+        if (lines.size() >= 2 && continues(lines[lines.size() - 2])) lines.emplace_back();
+        const Lines block = programsBlock(appDefaultsText);
+        lines.insert(lines.end() - 1, block.begin(), block.end());
+        programs = findResource(lines, "programs");
+    }
+
+    const std::string ours = entryText(program);
+    const auto entries = entriesOf(lines, *programs);
+    std::optional<std::size_t> index;
+    for (std::size_t i = 0; i < entries.size() && !index; ++i) {
+        const Entry& e = entries[i];
+        if (e.text.find(program.marker) == std::string::npos || e.firstLine != e.lastLine) continue;
+        std::string& line = lines[e.firstLine];
+        const auto at = line.find(e.text);
+        if (at == std::string::npos) continue;
+        line.replace(at, e.text.size(), ours);
+        index = i;
+    }
+    if (!index) {
+        appendEntry(lines, *programs, ours);
+        index = entries.size();
+    }
+
+    const std::size_t before = findResource(lines, "programs")->first;
+    setValue(lines, "mode", "one", before);
+    setValue(lines, "selected", std::to_string(*index), findResource(lines, "programs")->first);
+    return joinLines(lines);
+}
+
+std::optional<std::string> selectedProgram(std::string_view text) {
+    const Lines lines = splitLines(text);
+    const auto mode = findResource(lines, "mode");
+    const auto selected = findResource(lines, "selected");
+    const auto programs = findResource(lines, "programs");
+    if (!mode || !selected || !programs) return std::nullopt;
+    if (trim(valuePart(lines, *mode, mode->first)) != "one") return std::nullopt;
+    const auto number = trim(valuePart(lines, *selected, selected->first));
+    long index = -1;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), index);
+    if (ec != std::errc{} || end != number.data() + number.size() || index < 0) return std::nullopt;
+    const auto entries = entriesOf(lines, *programs);
+    if (static_cast<std::size_t>(index) >= entries.size()) return std::nullopt;
+    return entries[static_cast<std::size_t>(index)].text;
+}
+
+}  // namespace umbrascope::xscreensaver

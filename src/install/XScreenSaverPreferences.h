@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace umbrascope::xscreensaver {
+
+// Edits the text of an XScreenSaver preferences file (~/.xscreensaver). Lines the edit does not
+// need to change come back byte for byte, so the user's other settings, comments and layout
+// survive; the settings program rewrites the file in the same layout.
+
+struct Program {
+    // Entry label shown in the settings program.
+    std::string name;
+    // The command line, already quoted for the shell that XScreenSaver runs it with.
+    std::string command;
+    // A substring only this program's entries contain; an entry holding it is replaced rather
+    // than added again, wherever the module was installed before.
+    std::string marker;
+};
+
+// The command line that runs an executable by its absolute path, quoted for the shell.
+// Nothing when the path is not absolute or holds characters the preferences format cannot
+// carry safely (control characters, backslashes).
+std::optional<std::string> quotedCommand(const std::string& executable, std::string_view arguments);
+
+// Registers the program as the only screen saver: its entry in "programs:" (added at the end
+// once, or rewritten in place, enabled), "mode:" one and "selected:" its 0-based position.
+// A file without "programs:" (or no file: empty text) would otherwise lose the system-wide
+// list, so the one in appDefaultsText (the daemon's app-defaults resource file) is copied in.
+std::string registerProgram(std::string_view text, const Program& program,
+                            std::string_view appDefaultsText = {});
+
+// The entry of "programs:" that "selected:" points at while "mode:" is one; nothing otherwise.
+std::optional<std::string> selectedProgram(std::string_view text);
+
+}  // namespace umbrascope::xscreensaver
