@@ -1,28 +1,59 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "engine/Canvas2D.h"
+#include "engine/EngineTuning.h"
 #include "engine/RandomSource.h"
+#include "engine/VyrnFrameRenderer.h"
+#include "engine/VyrnOrganicMotion.h"
 #include "engine/VyrnSequencer.h"
 #include "engine/VyrnShapeCache.h"
+#include "engine/VyrnStrandColors.h"
+#include "settings/VyrnPlaybackState.h"
 #include "settings/VyrnSettings.h"
 #include "shapes/VyrnDataset.h"
 
 namespace umbrascope {
 
+// Where an engine resumes from and saves its position to.
+struct PlaybackStore {
+    std::function<std::optional<VyrnPlaybackState>()> load;
+    std::function<void(const VyrnPlaybackState&)> save;
+
+    // The user's saved position, shared with the previews and the screen-saver module.
+    static PlaybackStore user();
+    // Reads nothing and writes nothing: for tools and tests that must leave the user's
+    // position alone.
+    static PlaybackStore none() { return {}; }
+};
+
 // What an engine draws on besides the library and the settings.
 struct EngineOptions {
     UniformSource random = systemUniformSource();
+    PlaybackStore playback = PlaybackStore::user();
 };
 
 // The animation of one drawing surface: holds a creature's outline, morphs it into the
-// next, and reports which creature is on screen. Never reads a clock; main thread only.
+// next, moves the free strand and the noise, eases the colours and paints frames.
+// Never reads a clock: its owner passes elapsed time to step. Main thread only.
 class VyrnFourierEngine {
 public:
     // The dataset must outlive the engine (the shared library lives for the process).
     VyrnFourierEngine(const VyrnDataset& dataset, VyrnSettings settings, EngineOptions options = {});
+
+    // Advances by dtMs of real time (clamped to 0 … 100 ms).
+    void step(double dtMs);
+    // Paints one frame of width × height surface units.
+    void draw(Canvas2D& canvas, double width, double height);
+    // Starts a full morph to library index `index` now; out-of-range indices are ignored.
+    void jumpTo(int index);
+    void updateSettings(const VyrnSettings& settings);
+
+    bool isPaused = false;
 
     int computeNextIndex(int from) const { return sequencer_.computeNextIndex(from); }
     // In random order this retraces (and consumes) the history.
@@ -39,9 +70,18 @@ public:
     bool isMorphing() const { return isMorphing_; }
     const VyrnSettings& settings() const { return settings_; }
     const VyrnDataset::Pool& pool() const { return sequencer_.pool; }
+    double timeMs() const { return timeMs_; }
+    double phaseTimeMs() const { return phaseTimeMs_; }
+    int stage() const { return stage_; }
 
     // Eased morph progress e(p) in [0, 1]; 0 while holding.
     double morphProgress() const;
+
+    // The position as it would be saved now.
+    VyrnPlaybackState playbackState() const;
+
+    // The cyclic even offset that best lays outline b onto outline a (smaller offset on ties).
+    static int bestShift(const PointList& a, const PointList& b);
 
 private:
     friend struct VyrnEngineTestAccess;
@@ -50,18 +90,33 @@ private:
     void pushHistory(int index) { sequencer_.pushHistory(index); }
     // Calls onActiveItemChange when the displayed creature differs from the last one reported.
     void reportDisplayedItem();
+    void computeShifts();
+    void persistState();
+    void completeMorph();
+    void stepColors(double dtMs);
+    bool hasCreatures() const { return dataset_.count > 0; }
 
+    // Declaration order is construction order: the saved position is read, and the clock
+    // drawn, before the motion draws its random terms.
     const VyrnDataset& dataset_;
     VyrnSettings settings_;
+    PlaybackStore playback_;
+    UniformSource random_;
     VyrnSequencer sequencer_;
     VyrnShapeCache shapeCache_;
-
+    std::optional<VyrnPlaybackState> saved_;
     double timeMs_ = 0;
+    VyrnOrganicMotion motion_;
+    VyrnStrandColors colors_;
+    VyrnFrameRenderer renderer_;
+
     int stage_ = 0;
     int currentIndex_ = 0;
     int nextIndexValue_ = 0;
     bool isMorphing_ = false;
     double phaseTimeMs_ = 0;
+    std::array<int, 3> shifts_{};
+    double saveAccumMs_ = 0;
     int lastReportedItemIndex_ = -1;
 };
 

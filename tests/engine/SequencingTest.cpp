@@ -3,23 +3,15 @@
 #include <deque>
 #include <map>
 
+#include "support/EngineSupport.h"
 #include "support/EngineTestAccess.h"
 #include "support/TestLibrary.h"
 
 using namespace umbrascope;
 using Access = VyrnEngineTestAccess;
+using test::pinned;
 
 namespace {
-
-// Replays the given draws, then repeats the last one.
-UniformSource pinned(std::vector<double> draws) {
-    auto queue = std::make_shared<std::deque<double>>(draws.begin(), draws.end());
-    return [queue] {
-        const double v = queue->front();
-        if (queue->size() > 1) queue->pop_front();
-        return v;
-    };
-}
 
 VyrnSettings ordered(PlaybackOrder order) {
     VyrnSettings s;
@@ -63,14 +55,14 @@ TEST(Sequencing, NextAndPreviousInClosestAndDexOrder) {
         {"dex from outside the pool", PlaybackOrder::dex, {4, 7, 9}, 0, 4, 4},
     };
     for (const auto& c : cases) {
-        VyrnFourierEngine engine(*lib, ordered(c.order), {pinned({0.0})});
+        VyrnFourierEngine engine(*lib, ordered(c.order), test::options(pinned({0.0})));
         Access::sequencer(engine).pool = poolOf(*lib, c.members);
         EXPECT_EQ(engine.computeNextIndex(c.from), c.next) << c.name;
         EXPECT_EQ(engine.computePrevIndex(c.from), c.prev) << c.name;
     }
 
     const auto shuffled = test::libraryWithIds({25, 1, 4});  // dex = [1, 2, 0]
-    VyrnFourierEngine dex(*shuffled, ordered(PlaybackOrder::dex), {pinned({0.0})});
+    VyrnFourierEngine dex(*shuffled, ordered(PlaybackOrder::dex), test::options(pinned({0.0})));
     EXPECT_EQ(dex.pool().dex, (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(dex.computeNextIndex(0), 1);
     EXPECT_EQ(dex.computePrevIndex(1), 0);
@@ -80,7 +72,7 @@ TEST(Sequencing, NextAndPreviousInClosestAndDexOrder) {
 TEST(Sequencing, EmptyPoolAnswersZero) {
     const auto lib = test::libraryOfSize(4);
     for (PlaybackOrder order : allCases<PlaybackOrder>()) {
-        VyrnFourierEngine engine(*lib, ordered(order), {pinned({0.5})});
+        VyrnFourierEngine engine(*lib, ordered(order), test::options(pinned({0.5})));
         Access::sequencer(engine).pool = poolOf(*lib, {});
         EXPECT_EQ(engine.computeNextIndex(2), 0);
         EXPECT_EQ(engine.computePrevIndex(2), 0);
@@ -90,7 +82,7 @@ TEST(Sequencing, EmptyPoolAnswersZero) {
 
 TEST(Sequencing, RandomNextNeverRepeatsWhenThereIsAChoice) {
     const auto lib = test::libraryOfSize(6);
-    VyrnFourierEngine engine(*lib, ordered(PlaybackOrder::random), {pinned({0.0})});
+    VyrnFourierEngine engine(*lib, ordered(PlaybackOrder::random), test::options(pinned({0.0})));
     auto& seq = Access::sequencer(engine);
 
     seq.pool = poolOf(*lib, {3});
@@ -159,11 +151,11 @@ TEST(Sequencing, InitialCreaturePerOrder) {
         {PlaybackOrder::random, 0.99, 3},
     };
     for (const auto& c : cases) {
-        VyrnFourierEngine engine(*lib, ordered(c.order), {pinned({c.draw})});
+        VyrnFourierEngine engine(*lib, ordered(c.order), test::options(pinned({c.draw})));
         EXPECT_EQ(Access::pickInitialIndex(engine), c.expected) << rawValue(c.order) << " " << c.draw;
         EXPECT_EQ(engine.currentIndex(), c.expected);
     }
-    VyrnFourierEngine engine(*lib, ordered(PlaybackOrder::closest), {pinned({0.0})});
+    VyrnFourierEngine engine(*lib, ordered(PlaybackOrder::closest), test::options(pinned({0.0})));
     EXPECT_EQ(engine.nextIndexValue(), 1);
 }
 
@@ -171,7 +163,7 @@ TEST(DisplayedItem, SwitchesAtTheMorphMidpointAndReportsOnce) {
     const auto lib = test::libraryOfSize(5);
     VyrnSettings settings;
     settings.morphSeconds = 2.0;
-    VyrnFourierEngine engine(*lib, settings, {pinned({0.0})});
+    VyrnFourierEngine engine(*lib, settings, test::options(pinned({0.0})));
     std::vector<std::int64_t> reported;
 
     Access::report(engine);  // reported before any callback: remembered, nobody called
@@ -199,7 +191,7 @@ TEST(DisplayedItem, SwitchesAtTheMorphMidpointAndReportsOnce) {
 
 TEST(DisplayedItem, EmptyLibraryShowsNothing) {
     const auto lib = VyrnDataset::empty();
-    VyrnFourierEngine engine(*lib, VyrnSettings{}, {pinned({0.0})});
+    VyrnFourierEngine engine(*lib, VyrnSettings{}, test::options(pinned({0.0})));
     EXPECT_FALSE(engine.displayedItem());
     EXPECT_EQ(engine.currentIndex(), 0);
     EXPECT_EQ(engine.nextIndexValue(), 0);

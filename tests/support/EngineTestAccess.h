@@ -4,10 +4,17 @@
 
 namespace umbrascope {
 
-// Reaches engine state that only the timeline changes, so sequencing can be tested alone.
+// Reaches engine state that only the timeline changes, so each concern can be tested alone.
 struct VyrnEngineTestAccess {
     static VyrnSequencer& sequencer(VyrnFourierEngine& e) { return e.sequencer_; }
     static VyrnShapeCache& shapes(VyrnFourierEngine& e) { return e.shapeCache_; }
+    static VyrnOrganicMotion& motion(VyrnFourierEngine& e) { return e.motion_; }
+    static VyrnStrandColors& colors(VyrnFourierEngine& e) { return e.colors_; }
+    static FreeStrand& freeStrand(VyrnOrganicMotion& m) { return m.free_; }
+    static std::array<NoiseChannel, 3>& noises(VyrnOrganicMotion& m) { return m.noises_; }
+    static std::array<RGBColor, 3>& curColors(VyrnStrandColors& c) { return c.cur_; }
+    static const std::array<int, 3>& shifts(const VyrnFourierEngine& e) { return e.shifts_; }
+    static double saveAccumMs(const VyrnFourierEngine& e) { return e.saveAccumMs_; }
     static void setMorph(VyrnFourierEngine& e, bool morphing, double phaseTimeMs) {
         e.isMorphing_ = morphing;
         e.phaseTimeMs_ = phaseTimeMs;
@@ -16,9 +23,12 @@ struct VyrnEngineTestAccess {
         e.currentIndex_ = current;
         e.nextIndexValue_ = next;
     }
+    static void setStage(VyrnFourierEngine& e, int stage) { e.stage_ = stage; }
+    static void setTime(VyrnFourierEngine& e, double timeMs) { e.timeMs_ = timeMs; }
     static int pickInitialIndex(VyrnFourierEngine& e) { return e.pickInitialIndex(); }
     static void pushHistory(VyrnFourierEngine& e, int i) { e.pushHistory(i); }
     static void report(VyrnFourierEngine& e) { e.reportDisplayedItem(); }
+    static void computeShifts(VyrnFourierEngine& e) { e.computeShifts(); }
 };
 
 }  // namespace umbrascope

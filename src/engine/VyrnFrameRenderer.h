@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+
+#include "engine/Canvas2D.h"
+#include "engine/VyrnOrganicMotion.h"
+#include "engine/VyrnShapeCache.h"
+#include "settings/VyrnSettings.h"
+
+namespace umbrascope {
+
+// Everything of the engine a frame's strands are made from.
+struct FrameInputs {
+    const VyrnSettings& settings;
+    double timeMs;
+    int stage;
+    double m;                  // morph progress, 0 while holding
+    const ShapeData& current;  // outline held or morphed from
+    const ShapeData& next;     // morph target (the current outline while holding)
+    const std::array<int, 3>& shifts;
+    const std::array<NoiseChannel, 3>& noises;  // buffers already filled for timeMs and m
+    const FreeStrand& free;
+    const std::array<RGBColor, 3>& colors;
+};
+
+// The roles the strands play, rotated by the stage counter.
+enum class StrandRole { main, echo, free };
+StrandRole strandRole(int strand, int stage);
+
+// Paints frames: background, then three strands projected from the outlines.
+class VyrnFrameRenderer {
+public:
+    struct Point {
+        double x = 0, y = 0;
+    };
+
+    static CanvasColor backgroundColor(const VyrnSettings& settings);
+    // Surface units per stroke unit: the smaller side over 760, limited to 0.65 … 1.6.
+    static double lineScale(double width, double height);
+
+    void drawBackground(Canvas2D& canvas, double width, double height, const VyrnSettings& settings) const;
+    // The surface must be larger than 1 × 1.
+    void drawStrands(Canvas2D& canvas, double width, double height, const FrameInputs& in);
+
+    // The last strand's projected samples.
+    const std::array<Point, 160>& projectedPts() const { return projected_; }
+
+private:
+    std::array<Point, 160> projected_{};
+    CanvasPath path_;
+};
+
+}  // namespace umbrascope
