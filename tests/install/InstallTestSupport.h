@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "install/ScreensaverInstaller.h"
+#include "platform/ProcessRunner.h"
+
+namespace umbrascope::testing {
+
+namespace fs = std::filesystem;
+
+inline const fs::path fixtures = fs::path(UMBRASCOPE_FIXTURES_DIR) / "install";
+
+// A fresh home folder (and XDG folders inside it) for one test; the old values come back after.
+class TempHome {
+public:
+    explicit TempHome(const std::string& homeName = "home") {
+        std::string pattern = (fs::temp_directory_path() / "umbrascope-install-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        root_ = pattern;
+        home_ = root_ / homeName;
+        fs::create_directories(home_);
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        setenv("HOME", home_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
+    }
+    ~TempHome() {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const fs::path& home() const { return home_; }
+    // Scratch space outside the home folder.
+    const fs::path& root() const { return root_; }
+
+private:
+    fs::path root_;
+    fs::path home_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Records every tool the code under test starts instead of starting it.
+class CapturedRuns {
+public:
+    struct Run {
+        std::string path;
+        std::vector<std::string> arguments;
+        bool operator==(const Run&) const = default;
+    };
+    CapturedRuns() {
+        previous_ = platform::setProcessRunner([this](const std::string& p, const std::vector<std::string>& a) {
+            runs.push_back({p, a});
+            return 0;
+        });
+    }
+    ~CapturedRuns() { platform::setProcessRunner(std::move(previous_)); }
+    CapturedRuns(const CapturedRuns&) = delete;
+    CapturedRuns& operator=(const CapturedRuns&) = delete;
+
+    std::vector<Run> runs;
+
+private:
+    platform::ProcessRunner previous_;
+};
+
+// Points the installer at a fake application whose module holds the given files.
+class FakeApplication {
+public:
+    enum class Place { resources, besideApplication };
+    FakeApplication(const fs::path& root, Place place,
+                    std::vector<std::pair<std::string, std::string>> files = {
+                        {"Contents/MacOS/umbrascope-saver", "#!/bin/sh\n"},
+                        {"Contents/Resources/vyrn-meta.json", "{}"},
+                    }) {
+        const fs::path app = root / "app";
+        const fs::path resources = app / "share" / "umbrascope";
+        const fs::path bin = app / "bin";
+        fs::create_directories(resources);
+        fs::create_directories(bin);
+        module = (place == Place::resources ? resources : app) / ScreensaverInstaller::saverFileName;
+        for (const auto& [name, content] : files) {
+            fs::create_directories((module / name).parent_path());
+            std::ofstream(module / name) << content;
+        }
+        ScreensaverInstaller::overrideBundleLocations(ScreensaverInstaller::BundleLocations{resources, bin});
+    }
+    ~FakeApplication() { ScreensaverInstaller::overrideBundleLocations(std::nullopt); }
+    FakeApplication(const FakeApplication&) = delete;
+    FakeApplication& operator=(const FakeApplication&) = delete;
+
+    fs::path module;
+};
+
+inline std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeText(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Relative paths of every file below a folder.
+inline std::vector<std::string> filesBelow(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What python3's plistlib reads from a property-list file (see plist_dump.py).
+inline nlohmann::json plistlibView(const fs::path& file) {
+    const fs::path out = file.string() + ".json";
+    const int rc = platform::runProcess("/usr/bin/python3",
+                                        {(fs::path(UMBRASCOPE_FIXTURES_DIR) / ".." / "install" / "plist_dump.py").string(),
+                                         file.string(), out.string()});
+    if (rc != 0) return nullptr;
+    return nlohmann::json::parse(readText(out));
+}
+
+}  // namespace umbrascope::testing
