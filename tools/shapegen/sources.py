@@ -25,7 +25,7 @@ SETS = {
     "fxemoji": dict(kind="iconify", licence="Apache-2.0"),
     "mdi": dict(kind="iconify", licence="Apache-2.0"),
     "fa6-solid": dict(kind="iconify", licence="CC-BY-4.0"),
-    "openclipart": dict(kind="svgfile", licence="CC0-1.0"),
+    "openclipart": dict(kind="svgfile", licence="public-domain"),
     "aegyptus": dict(kind="glyph", licence="Aegyptus-free"),
 }
 

@@ -1,0 +1,422 @@
+#!/usr/bin/python3
+"""Builds the shipped shape library from the icons listed in manifest.tsv.
+
+    /usr/bin/python3 tools/shapegen/shapegen.py [--out DIR] [--docs DIR]
+
+Writes vyrn-meta.json and vyrn.bin (default: resources/), the contact sheet and
+morph animation (default: docs/) and library-stats.txt beside this script.
+The same sources and the same package versions give byte-identical files.
+"""
+
+import argparse
+import colorsys
+import hashlib
+import json
+import os
+import pickle
+import sys
+from multiprocessing import Pool
+
+import numpy as np
+from PIL import Image, ImageDraw
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import names  # noqa: E402
+import palette  # noqa: E402
+import shapes  # noqa: E402
+import sources  # noqa: E402
+import trace  # noqa: E402
+
+COUNT = 1025
+MIN_REAL = 700
+DISTINCT = 0.05      # no two creatures closer than this (aligned RMS distance, outline units)
+NEAR = 6             # neighbours listed per creature
+VALUE_LIMIT = 24000  # largest stored |value|: three quarters of the 16-bit range
+POPULAR = [1, 4, 6, 7, 9, 25, 26, 27, 34, 38, 54, 58, 59, 61, 65, 79, 93, 94, 104, 123, 130,
+           131, 132, 133, 134, 135, 143, 144, 149, 150, 151, 152, 155, 158, 181, 197, 212, 245,
+           248, 249, 251, 252, 255, 258, 282, 330, 359, 380, 384, 385, 387, 390, 393, 405, 445,
+           448, 487, 491, 493, 494, 495, 498, 501, 609, 643, 644]
+FRILLO_SOURCE = ("game-icons", "chameleon-glyph")
+
+
+def seed_of(*parts):
+    return int.from_bytes(hashlib.sha256("/".join(map(str, parts)).encode()).digest()[:8], "little")
+
+
+def read_manifest(path):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if not line.strip() or line.startswith("#"):
+                continue
+            s, name, licence, body, close, star = line.rstrip("\n").split("\t")
+            if sources.SETS[s]["licence"] != licence:
+                raise SystemExit(f"{s}:{name}: licence {licence} does not match the set")
+            rows.append(dict(set=s, name=name, licence=licence, body=body,
+                             close=int(close), star=star == "1"))
+    return rows
+
+
+def trace_all(rows, jobs, cache):
+    done = {}
+    if cache and os.path.exists(cache):
+        with open(cache, "rb") as f:
+            done = pickle.load(f)
+    key = lambda r: (r["set"], r["name"], r["close"])
+    todo = [r for r in rows if key(r) not in done]
+    with Pool(jobs) as pool:
+        for r, t in zip(todo, pool.map(process, todo, chunksize=4)):
+            done[key(r)] = t
+    if cache:
+        with open(cache, "wb") as f:
+            pickle.dump(done, f)
+    return [dict(done[key(r)], body=r["body"], star=r["star"], licence=r["licence"]) for r in rows]
+
+
+def process(row):
+    """Trace one source icon: normalised coefficients, fidelity and colours."""
+    rgba = sources.rasterise(row["set"], row["name"])
+    mask, share = trace.silhouette(rgba, row["close"])
+    xy = trace.resample(trace.outer_contour(mask))
+    c0 = complex(np.mean(xy[:, 0]), np.mean(xy[:, 1]))
+    c_px = trace.coefficients(xy)
+    fixed, damping = shapes.untangle(c_px)
+    if fixed is None:
+        return dict(row, error="outline crosses itself at any damping")
+    iou = fidelity(fixed, c0, mask)
+    colour_art = rgba
+    if row["set"] == "fluent-emoji-high-contrast":
+        # the flat set is the coloured twin of the high-contrast one
+        try:
+            colour_art = sources.rasterise("fluent-emoji-flat", row["name"])
+        except KeyError:
+            pass
+    colours = palette.from_art(colour_art, mask) if palette.is_coloured(colour_art) else None
+    return dict(row, coeffs=trace.normalise(fixed), iou=iou, damping=damping, share=share,
+                colours=colours)
+
+
+def fidelity(c_px, c0, mask):
+    """Overlap over union of the order-32 outline and the silhouette it was traced from."""
+    z = trace.synth(c_px, 1024) + c0
+    img = Image.new("L", (mask.shape[1], mask.shape[0]), 0)
+    ImageDraw.Draw(img).polygon([(p.real + 0.5, p.imag + 0.5) for p in z], fill=1)
+    poly = np.asarray(img).astype(bool)
+    return float((poly & mask).sum() / max(1, (poly | mask).sum()))
+
+
+def pick_distinct(items):
+    """Keep items in manifest order, dropping any that lies too close to one already kept."""
+    kept = []
+    C = np.zeros((0, 2 * trace.ORDER), complex)
+    dropped = []
+    for it in items:
+        if len(kept):
+            d = shapes.aligned_distances(it["coeffs"], C)
+            if d.min() < DISTINCT:
+                dropped.append((it, kept[int(np.argmin(d))], float(d.min())))
+                continue
+        kept.append(it)
+        C = np.vstack([C, it["coeffs"][None, :]])
+    return kept, dropped
+
+
+def make_variants(reals, needed):
+    """Derived outlines, each within one body type, until the library is full.
+
+    A variant starts from a real outline and (a) blends 20-40 % towards another of its
+    kind after aligning it, (b) stretches, (c) varies the middle harmonics, in a mix
+    decided by a seeded generator. It is kept only if it does not cross itself and is
+    not too close to anything already in the library.
+    """
+    rng = np.random.default_rng(seed_of("variants"))
+    by_body = {}
+    for i, it in enumerate(reals):
+        by_body.setdefault(it["body"], []).append(i)
+    C = np.array([it["coeffs"] for it in reals])
+    allC = C.copy()
+    uses = np.zeros(len(reals), int)
+    variants = []
+    tries = 0
+    m = np.abs(trace.FREQS)
+    mid = (m >= 3) & (m <= 12)
+    while len(variants) < needed:
+        tries += 1
+        if tries > needed * 60:
+            raise SystemExit(f"only {len(variants)} of {needed} variants could be made")
+        # prefer bases that have been used least, so variants spread over the library
+        low = np.flatnonzero(uses == uses.min())
+        base = int(low[rng.integers(len(low))])
+        kin = [j for j in by_body[reals[base]["body"]] if j != base]
+        if not kin:
+            uses[base] += 1
+            continue
+        dist = shapes.aligned_distances(C[base], C[kin])
+        order = np.argsort(dist)[:8]
+        partner = kin[int(order[rng.integers(len(order))])]
+        a = C[base]
+        b = shapes.shifted(C[partner], shapes.best_offset(a, C[partner]))
+        w = rng.uniform(0.2, 0.4)
+        c = a + w * (b - a)
+        recipe = [f"blend {w:.2f} towards {reals[partner]['name']}"]
+        if rng.random() < 0.6:
+            sx, sy = np.exp(rng.uniform(-0.15, 0.15, size=2))
+            z = trace.synth(c, 1024)
+            z = sx * z.real + 1j * sy * z.imag
+            c = trace.coefficients(np.stack([z.real, z.imag], axis=1))
+            recipe.append(f"stretch {sx:.2f}x{sy:.2f}")
+        if rng.random() < 0.6:
+            gain = 1 + rng.uniform(-0.25, 0.25, size=c.shape) * mid
+            turn = np.exp(1j * rng.uniform(-0.25, 0.25, size=c.shape) * mid)
+            c = c * gain * turn
+            recipe.append("middle harmonics varied")
+        c = trace.normalise(c)
+        if trace.crosses_itself(trace.synth(c)):
+            continue
+        if shapes.aligned_distances(c, allC).min() < DISTINCT:
+            continue
+        uses[base] += 1
+        allC = np.vstack([allC, c[None, :]])
+        ca, cb = reals[base]["colours"], reals[partner]["colours"]
+        variants.append(dict(set="variant", name=f"{reals[base]['name']} ({'; '.join(recipe)})",
+                             body=reals[base]["body"], coeffs=c, base=base, partner=partner,
+                             weight=w, star=False,
+                             colours=palette.blend_variant(ca, cb, w, rng)))
+    return variants
+
+
+def tour(D):
+    """Open path through all outlines, short under D: nearest neighbour, then 2-opt and or-opt."""
+    n = len(D)
+    start = int(np.argmax(D.sum(axis=1)))  # an outlier makes a good end of an open path
+    path = [start]
+    free = np.ones(n, bool)
+    free[start] = False
+    for _ in range(n - 1):
+        d = np.where(free, D[path[-1]], np.inf)
+        j = int(np.argmin(d))
+        path.append(j)
+        free[j] = False
+    path = np.array(path)
+    for _ in range(50):
+        improved = two_opt(path, D) | or_opt(path, D)
+        if not improved:
+            break
+    return path
+
+
+def two_opt(p, D):
+    n = len(p)
+    improved = False
+    for i in range(1, n - 1):
+        a, b = p[i - 1], p[i]
+        c = p[i + 1:]
+        d = np.append(p[i + 2:], -1)
+        old = D[a, b] + np.where(d >= 0, D[c, np.maximum(d, 0)], 0)
+        new = D[a, c] + np.where(d >= 0, D[b, np.maximum(d, 0)], 0)
+        gain = old - new
+        k = int(np.argmax(gain))
+        if gain[k] > 1e-12:
+            j = i + 1 + k
+            p[i:j + 1] = p[i:j + 1][::-1].copy()
+            improved = True
+    # reversing a prefix removes only the edge after it
+    gain = D[p[:-1], p[1:]] - D[p[0], p[1:]]
+    k = int(np.argmax(gain))
+    if gain[k] > 1e-12:
+        p[:k + 1] = p[:k + 1][::-1].copy()
+        improved = True
+    return improved
+
+
+def or_opt(p, D):
+    """Move runs of one to three outlines to the place where they fit best."""
+    improved = False
+    for length in (1, 2, 3):
+        i = 1
+        while i + length < len(p):
+            seg = p[i:i + length].copy()
+            prev, nxt = p[i - 1], p[i + length]
+            remove_gain = D[prev, seg[0]] + D[seg[-1], nxt] - D[prev, nxt]
+            rest = np.concatenate([p[:i], p[i + length:]])
+            u, v = rest[:-1], rest[1:]
+            fwd = D[u, seg[0]] + D[seg[-1], v] - D[u, v]
+            bwd = D[u, seg[-1]] + D[seg[0], v] - D[u, v]
+            cost = np.minimum(fwd, bwd)
+            k = int(np.argmin(cost))
+            if remove_gain - cost[k] > 1e-12:
+                piece = seg if fwd[k] <= bwd[k] else seg[::-1]
+                p[:] = np.concatenate([rest[:k + 1], piece, rest[k + 1:]])
+                improved = True
+            i += 1
+    return improved
+
+
+def assign_ids(items, order):
+    """Popular numbers go to starred outlines; the rest in families (a real one, then its variants)."""
+    rng = np.random.default_rng(seed_of("ids"))
+    n = len(items)
+    ids = [0] * n
+    starred = [i for i, it in enumerate(items) if it.get("star")]
+    if len(starred) < len(POPULAR):
+        raise SystemExit(f"only {len(starred)} starred outlines for {len(POPULAR)} popular numbers")
+    starred = starred[:len(POPULAR)]
+    for i, pid in zip(rng.permutation(starred), POPULAR):
+        ids[int(i)] = pid
+    families = {}
+    for i, it in enumerate(items):
+        if ids[i]:
+            continue
+        root = it.get("base_index", i)
+        families.setdefault(root, []).append(i)
+    keys = list(families)
+    rng.shuffle(keys)
+    taken = set(POPULAR)
+    free = (k for k in range(1, n + 1) if k not in taken)
+    for key in keys:
+        for i in sorted(families[key], key=lambda j: (items[j]["set"] == "variant", j)):
+            ids[i] = next(free)
+    return ids
+
+
+def quantise_row(c, scale):
+    vals = np.zeros(4 * trace.ORDER)
+    vals[0::2] = c.real  # +1, -1, +2, -2, ... so re(+m), im(+m), re(-m), im(-m) per m
+    vals[1::2] = c.imag
+    return np.rint(vals * scale).astype("<i2")
+
+
+def quantise(C):
+    scale = float(np.floor(VALUE_LIMIT / max(np.abs(C.real).max(), np.abs(C.imag).max()) / 100) * 100)
+    q = np.array([quantise_row(c, scale) for c in C])
+    back = (q[:, 0::2] + 1j * q[:, 1::2]) / scale  # +1, -1, +2, -2, ... as in FREQS
+    return q, scale, back
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "resources"))
+    ap.add_argument("--docs", default=os.path.join(HERE, "..", "..", "docs"))
+    ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--cache", help="file keeping traced outlines between runs (speeds up curation)")
+    args = ap.parse_args()
+
+    rows = read_manifest(os.path.join(HERE, "manifest.tsv"))
+    traced = trace_all(rows, args.jobs, args.cache)
+    failed = [t for t in traced if "error" in t]
+    for t in failed:
+        print(f"skipped {t['set']}:{t['name']}: {t['error']}", file=sys.stderr)
+    traced = [t for t in traced if "error" not in t]
+    for t in traced:
+        if t["colours"] is None:
+            t["colours"] = palette.for_body(t["body"], t["set"], t["name"])
+
+    reals, dropped = pick_distinct(traced)
+    if len(reals) < MIN_REAL:
+        raise SystemExit(f"only {len(reals)} distinct real outlines; {MIN_REAL} needed")
+    reals = reals[:COUNT]
+    variants = make_variants(reals, COUNT - len(reals))
+    for v in variants:
+        v["base_index"] = v["base"]
+    items = reals + variants
+
+    C = np.array([it["coeffs"] for it in items])
+    q, scale, back = quantise(C)
+    for i, c in enumerate(back):
+        if trace.crosses_itself(trace.synth(c)):
+            # rounding pushed a tight spot over the edge: damp a little more and store again
+            fixed, _ = shapes.untangle(c)
+            if fixed is None:
+                raise SystemExit(f"{items[i]['name']}: stored outline crosses itself")
+            q[i] = quantise_row(fixed, scale)
+            back[i] = (q[i, 0::2] + 1j * q[i, 1::2]) / scale
+            if trace.crosses_itself(trace.synth(back[i])):
+                raise SystemExit(f"{items[i]['name']}: stored outline crosses itself")
+    D = shapes.distance_matrix(back)
+    path = tour(D)
+
+    ids = assign_ids(items, path)
+    name_list = names.invent(len(items), seed_of("names"))
+    frillo = next(i for i, it in enumerate(items) if (it["set"], it["name"]) == FRILLO_SOURCE)
+    name_list = names.place(name_list, frillo, "Frillo")
+
+    pos = np.empty(len(items), int)
+    pos[path] = np.arange(len(items))
+    meta_items = []
+    for k, i in enumerate(path):
+        nearest = [int(pos[j]) for j in np.argsort(D[i]) if j != i][:NEAR]
+        c1, c2 = items[i]["colours"]
+        meta_items.append(dict(id=ids[i], name=name_list[i], c1=c1, c2=c2, near=nearest))
+    meta = dict(count=len(items), order=trace.ORDER, scale=scale, items=meta_items)
+
+    os.makedirs(args.out, exist_ok=True)
+    with open(os.path.join(args.out, "vyrn-meta.json"), "w", encoding="utf-8") as f:
+        f.write(dump_meta(meta))
+    with open(os.path.join(args.out, "vyrn.bin"), "wb") as f:
+        f.write(q[path].tobytes())
+
+    stats = statistics(items, path, D, reals, variants, dropped, failed, traced, scale)
+    with open(os.path.join(HERE, "library-stats.txt"), "w", encoding="utf-8") as f:
+        f.write(stats)
+    print(stats)
+
+    import render
+    os.makedirs(args.docs, exist_ok=True)
+    ordered = back[path]
+    colours = [items[i]["colours"] for i in path]
+    render.contact_sheet(ordered, colours, os.path.join(args.docs, "library.png"))
+    render.morph_gif(ordered, colours, os.path.join(args.docs, "morph.gif"),
+                     starts=[40, 300, 555, 800])
+
+
+def dump_meta(meta):
+    """Readable, stable JSON: one creature per line."""
+    head = {k: meta[k] for k in ("count", "order", "scale")}
+    lines = ["{"]
+    for k, v in head.items():
+        lines.append(f'  "{k}": {json.dumps(v)},')
+    lines.append('  "items": [')
+    for n, it in enumerate(meta["items"]):
+        comma = "," if n + 1 < len(meta["items"]) else ""
+        lines.append("    " + json.dumps(it, ensure_ascii=False) + comma)
+    lines.append("  ]")
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def statistics(items, path, D, reals, variants, dropped, failed, traced, scale):
+    n = len(items)
+    tour_d = D[path[:-1], path[1:]]
+    iu = np.triu_indices(n, 1)
+    pair = D[iu]
+    ious = np.array([t["iou"] for t in reals])
+    per_set = {}
+    for t in reals:
+        per_set[t["set"]] = per_set.get(t["set"], 0) + 1
+    damped = sum(1 for t in reals if t["damping"])
+    worst = min(reals, key=lambda t: t["iou"])
+    out = []
+    out.append(f"creatures {n}: {len(reals)} traced from source art, {len(variants)} variants")
+    out.append(f"manifest lines {len(traced) + len(failed)}; untraceable {len(failed)}; "
+               f"dropped as too close to an earlier one {len(dropped)}")
+    out.append("traced outlines per source set:")
+    for k in sorted(per_set):
+        out.append(f"  {k:28s} {per_set[k]}")
+    out.append(f"fidelity (overlap over union, order-32 outline vs rasterised silhouette): "
+               f"mean {ious.mean():.3f}, median {np.median(ious):.3f}, worst {ious.min():.3f} "
+               f"({worst['set']}:{worst['name']})")
+    out.append(f"  below 0.90: {(ious < 0.9).sum()}, below 0.85: {(ious < 0.85).sum()}")
+    out.append(f"outlines whose upper harmonics were damped to remove self-crossings: {damped}")
+    out.append(f"quantisation scale {scale:g}")
+    out.append(f"aligned outline distance (RMS over 160 samples, best even offset):")
+    out.append(f"  library order neighbours: mean {tour_d.mean():.4f}, max {tour_d.max():.4f}")
+    out.append(f"  all pairs: mean {pair.mean():.4f}, min {pair.min():.4f}")
+    out.append(f"  ratio all pairs / neighbours: {pair.mean() / tour_d.mean():.2f}")
+    out.append(f"  distinctness threshold {DISTINCT}")
+    return "\n".join(out) + "\n"
+
+
+if __name__ == "__main__":
+    main()
