@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,12 +135,17 @@ inline std::vector<std::string> filesBelow(const fs::path& folder) {
 
 // What python3's plistlib reads from a property-list file (see plist_dump.py).
 inline nlohmann::json plistlibView(const fs::path& file) {
-    const fs::path out = file.string() + ".json";
+    std::string out = (fs::temp_directory_path() / "umbrascope-plistlib-XXXXXX").string();
+    const int fd = mkstemp(out.data());
+    if (fd < 0) return nullptr;
+    close(fd);
     const int rc = platform::runProcess("/usr/bin/python3",
                                         {(fs::path(UMBRASCOPE_FIXTURES_DIR) / ".." / "install" / "plist_dump.py").string(),
-                                         file.string(), out.string()});
+                                         file.string(), out});
+    const std::string text = readText(out);
+    fs::remove(out);
     if (rc != 0) return nullptr;
-    return nlohmann::json::parse(readText(out));
+    return nlohmann::json::parse(text);
 }
 
 }  // namespace umbrascope::testing
