@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Canvas2D.h"
+
+namespace umbrascope {
+
+// Canvas2D that writes an SVG document: paths of Q segments with stroke colour, opacity and
+// width; a shadow becomes a blurred copy of the path (a Gaussian-blur filter) beneath it.
+class SvgCanvas final : public Canvas2D {
+public:
+    SvgCanvas(double width, double height);
+
+    void fillRect(double x, double y, double width, double height, const CanvasColor& color) override;
+    void setRoundJoinsAndCaps() override;
+    void save() override;
+    void restore() override;
+    void setShadow(double dx, double dy, double blur, const CanvasColor& color) override;
+    void setStrokeColor(const CanvasColor& color) override;
+    void setLineWidth(double width) override;
+    void strokePath(const CanvasPath& path) override;
+
+    // The whole document, UTF-8.
+    std::string document() const;
+
+private:
+    struct Shadow {
+        double dx, dy, blur;
+        CanvasColor color;
+    };
+    struct State {
+        CanvasColor stroke;
+        double width = 1;
+        bool round = false;
+        std::optional<Shadow> shadow;
+    };
+
+    // The id of the blur filter of this standard deviation, defined once.
+    std::string filterFor(double stdDeviation);
+
+    double width_, height_;
+    State state_;
+    std::vector<State> stack_;
+    std::map<std::string, std::string> filters_;  // formatted deviation → id
+    std::string defs_;
+    std::string body_;
+};
+
+}  // namespace umbrascope

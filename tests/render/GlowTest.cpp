@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainterPath>
+#include <cmath>
+
+#include "render/GlowRenderer.h"
+#include "render/QPainterCanvas.h"
+
+using namespace umbrascope;
+
+namespace {
+
+// Opacity of a Gaussian-blurred band of width w at distance d from its centre line.
+double analytic(double d, double w, double sigma) {
+    const auto phi = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+    return phi((d + w / 2) / sigma) - phi((d - w / 2) / sigma);
+}
+
+struct Profile {
+    std::vector<double> alpha;  // per row, 0–1
+    double centre;              // y of the line's centre
+};
+
+// The shadow alone of a horizontal line across a transparent image, read down column 200.
+Profile shadowProfile(double width, double blur, double centreY, double alpha = 1) {
+    QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainterPath line;
+    line.moveTo(20, centreY);
+    line.lineTo(380, centreY);
+    GlowRenderer glow;
+    glow.paint(img, img.rect(), {&line, width}, 0, 0, blur, 1, 1, 1, alpha);
+    Profile p{{}, centreY};
+    for (int y = 0; y < 400; ++y) p.alpha.push_back(qAlpha(img.pixel(200, y)) / 255.0);
+    return p;
+}
+
+}  // namespace
+
+TEST(Glow, MatchesATrueGaussianForThinLines) {
+    for (double width : {2.0, 3.0, 4.0})
+        for (double blur : {7.0, 10.0, 14.0, 20.0, 28.0})
+            for (double centre : {200.5, 200.0, 200.25}) {
+                const Profile p = shadowProfile(width, blur, centre);
+                const double sigma = blur / 2;
+                double peak = 0, weighted = 0, total = 0;
+                for (int y = 0; y < 400; ++y) {
+                    peak = std::max(peak, p.alpha[y]);
+                    weighted += p.alpha[y] * (y + 0.5);
+                    total += p.alpha[y];
+                }
+                const double want = analytic(0, width, sigma);
+                const std::string what = "width " + std::to_string(width) + " blur " + std::to_string(blur) +
+                                         " centre " + std::to_string(centre);
+                EXPECT_NEAR(peak, want, 0.05 * want) << what;
+                EXPECT_NEAR(weighted / total, centre, 0.5) << what;
+                // Total opacity across the line is the line's width, whatever the blur.
+                EXPECT_NEAR(total, width, 0.05 * width) << what;
+            }
+}
+
+TEST(Glow, FaintWideGlowFollowsTheCurveWithinOneLevel) {
+    // A box-blur approximation or an 8-bit intermediate would step and miss by several levels.
+    for (double blur : {14.0, 28.0}) {
+        const Profile p = shadowProfile(2, blur, 200.5);
+        for (int y = 150; y < 250; ++y) {
+            const double want = analytic(y + 0.5 - 200.5, 2, blur / 2) * 255;
+            EXPECT_NEAR(p.alpha[y] * 255, want, 1.0) << "blur " << blur << " row " << y;
+        }
+    }
+}
+
+TEST(Glow, StaysInsideTheClipAndTouchesNothingFarAway) {
+    QImage img(300, 300, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainterPath line;
+    line.moveTo(50, 150);
+    line.lineTo(250, 150);
+    GlowRenderer glow;
+    glow.paint(img, QRect(0, 0, 300, 140), {&line, 3}, 0, 0, 10, 1, 0, 0, 1);
+    for (int y = 140; y < 300; ++y) ASSERT_EQ(qAlpha(img.pixel(150, y)), 0) << y;
+    EXPECT_GT(qAlpha(img.pixel(150, 139)), 0);
+    for (int y = 0; y < 120; ++y) ASSERT_EQ(qAlpha(img.pixel(150, y)), 0) << y;  // beyond 3 sigma
+    // Reusing the renderer for a smaller shadow leaves no trace of the first.
+    QImage second(300, 300, QImage::Format_ARGB32_Premultiplied);
+    second.fill(Qt::transparent);
+    QPainterPath dot;
+    dot.moveTo(20, 20);
+    dot.lineTo(21, 20);
+    glow.paint(second, second.rect(), {&dot, 2}, 0, 0, 4, 1, 0, 0, 1);
+    for (int y = 60; y < 300; y += 7)
+        for (int x = 60; x < 300; x += 7) ASSERT_EQ(second.pixel(x, y), 0u) << x << "," << y;
+}
+
+TEST(Glow, CanvasPaintsTheShadowBeneathTheStrokeOnEveryKindOfTarget) {
+    CanvasPath line;
+    line.moveTo(40, 100.5);
+    line.quadTo(100, 100.5, 160, 100.5);
+    const auto paint = [&](QImage& img) {
+        QPainterCanvas canvas(img);
+        canvas.fillRect(0, 0, 200, 200, {0, 0, 0, 1});
+        canvas.setRoundJoinsAndCaps();
+        canvas.save();
+        canvas.setShadow(0, 0, 12, {0, 1, 0, 0.5});
+        canvas.setStrokeColor({1, 0, 0, 0.8});
+        canvas.setLineWidth(3);
+        canvas.strokePath(line);
+        canvas.restore();
+    };
+    QImage direct(200, 200, QImage::Format_RGB32), layered(200, 200, QImage::Format_ARGB32);
+    paint(direct);
+    paint(layered);
+    // Six pixels off the line only the shadow shows: green at 0.5 × 0.8 of the blurred band.
+    const double want = 0.4 * analytic(6, 3, 6) * 255;
+    EXPECT_NEAR(qGreen(direct.pixel(100, 106)), want, 1.5);
+    EXPECT_EQ(qRed(direct.pixel(100, 106)), 0);
+    // On the line the stroke covers its shadow.
+    EXPECT_GT(qRed(direct.pixel(100, 100)), 180);
+    // The layer path for other formats paints the same picture.
+    for (int y = 80; y < 120; ++y)
+        for (int x = 20; x < 180; x += 5) {
+            const QRgb a = direct.pixel(x, y), b = layered.pixel(x, y);
+            ASSERT_NEAR(qRed(a), qRed(b), 2) << x << "," << y;
+            ASSERT_NEAR(qGreen(a), qGreen(b), 2) << x << "," << y;
+        }
+    // After restore the shadow is gone.
+    QImage after(200, 200, QImage::Format_RGB32);
+    {
+        QPainterCanvas canvas(after);
+        canvas.fillRect(0, 0, 200, 200, {0, 0, 0, 1});
+        canvas.save();
+        canvas.setShadow(0, 0, 12, {0, 1, 0, 0.5});
+        canvas.restore();
+        canvas.setStrokeColor({1, 0, 0, 1});
+        canvas.setLineWidth(3);
+        canvas.strokePath(line);
+    }
+    EXPECT_EQ(qGreen(after.pixel(100, 106)), 0);
+}
