@@ -25,6 +25,8 @@ SETS = {
     "fxemoji": dict(kind="iconify", licence="Apache-2.0"),
     "mdi": dict(kind="iconify", licence="Apache-2.0"),
     "fa6-solid": dict(kind="iconify", licence="CC-BY-4.0"),
+    "emojione": dict(kind="iconify", licence="CC-BY-4.0"),
+    "streamline-emojis": dict(kind="iconify", licence="CC-BY-4.0"),
     "openclipart": dict(kind="svgfile", licence="public-domain"),
     "aegyptus": dict(kind="glyph", licence="Aegyptus-free"),
 }
