@@ -11,6 +11,7 @@ The same sources and the same package versions give byte-identical files.
 import argparse
 import colorsys
 import hashlib
+import heapq
 import json
 import os
 import pickle
@@ -107,6 +108,52 @@ def fidelity(c_px, c0, mask):
     return float((poly & mask).sum() / max(1, (poly | mask).sum()))
 
 
+def orient(items):
+    """Mirror some outlines left to right so that similar creatures face the same way.
+
+    Morphs never turn or mirror a shape, so a dog facing left next to one facing right
+    would swap ends mid-morph. Each outline takes the facing that brings it closer to
+    its nearest neighbours, repeated until no outline changes.
+    """
+    C = np.array([it["coeffs"] for it in items])
+    M = np.array([trace.normalise(-np.conj(c)) for c in C])  # x -> -x, direction kept
+    same = shapes.distance_matrix(C)
+    cross = np.array([shapes.aligned_distances(c, M) for c in C])  # cross[i, j] = d(C_i, M_j)
+    n = len(C)
+    flip = np.zeros(n, bool)
+    for _ in range(20):
+        changed = 0
+        for i in range(n):
+            as_is = np.where(flip, cross[i], same[i])
+            mirrored = np.where(flip, same[i], cross[:, i])
+            as_is[i] = mirrored[i] = np.inf
+            want = np.sort(mirrored)[:6].sum() < np.sort(as_is)[:6].sum()
+            if want != flip[i]:
+                flip[i] = want
+                changed += 1
+        if not changed:
+            break
+    for i in np.flatnonzero(flip):
+        items[i]["coeffs"] = M[i]
+        items[i]["mirrored"] = True
+
+
+def prune_report(reals, D, keep):
+    """Names of the outlines farthest from all others, removed one by one until `keep` remain."""
+    alive = np.ones(len(reals), bool)
+    out = []
+    while alive.sum() > keep:
+        idx = np.flatnonzero(alive)
+        sub = D[np.ix_(idx, idx)] + np.eye(len(idx)) * 1e9
+        nn = sub.min(axis=1)
+        cand = [k for k in np.argsort(-nn) if not reals[idx[k]]["star"]]
+        k = cand[0]
+        alive[idx[k]] = False
+        out.append((reals[idx[k]]["set"], reals[idx[k]]["name"], float(nn[k])))
+    for s, n, d in out:
+        print(f"{s}\t{n}\t{d:.3f}")
+
+
 def pick_distinct(items):
     """Keep items in manifest order, dropping any that lies too close to one already kept."""
     kept = []
@@ -123,82 +170,86 @@ def pick_distinct(items):
     return kept, dropped
 
 
-def make_variants(reals, needed):
+def make_variants(reals, needed, D):
     """Derived outlines, each within one body type, until the library is full.
 
-    A variant starts from a real outline and (a) blends 20-40 % towards another of its
-    kind after aligning it, (b) stretches, (c) varies the middle harmonics, in a mix
-    decided by a seeded generator. It is kept only if it does not cross itself and is
-    not too close to anything already in the library.
+    Variants are stepping stones: on the longest steps of the tour through the traced
+    outlines whose two ends share a body type, one end is aligned to the other and
+    blended 20-40 % towards it (a second stone may come from the other end), sometimes
+    with its middle harmonics varied a little. A stone is kept only if it does not cross
+    itself and is not too close to anything already in the library. Returns the variants
+    and the library order that threads them between their two ends.
     """
     rng = np.random.default_rng(seed_of("variants"))
-    by_body = {}
-    for i, it in enumerate(reals):
-        by_body.setdefault(it["body"], []).append(i)
     C = np.array([it["coeffs"] for it in reals])
     allC = C.copy()
-    uses = np.zeros(len(reals), int)
-    variants = []
-    tries = 0
+    path = list(tour(D))
     m = np.abs(trace.FREQS)
-    mid = (m >= 3) & (m <= 12)
-    while len(variants) < needed:
-        tries += 1
-        if tries > needed * 60:
-            raise SystemExit(f"only {len(variants)} of {needed} variants could be made")
-        # prefer bases that have been used least, so variants spread over the library
-        low = np.flatnonzero(uses == uses.min())
-        base = int(low[rng.integers(len(low))])
-        kin = [j for j in by_body[reals[base]["body"]] if j != base]
-        if not kin:
-            uses[base] += 1
+    mid = (m >= 3) & (m <= 10)
+    stones = {}  # edge position -> [stone near start, stone near end]
+    heap = []
+    for k in range(len(path) - 1):
+        a, b = path[k], path[k + 1]
+        if reals[a]["body"] == reals[b]["body"]:
+            heap.append((-D[a, b], k))
+    heapq.heapify(heap)
+    variants = []
+    while len(variants) < needed and heap:
+        neg, k = heapq.heappop(heap)
+        a, b = path[k], path[k + 1]
+        have = stones.setdefault(k, [None, None])
+        side = 0 if have[0] is None else 1
+        src, dst = (a, b) if side == 0 else (b, a)
+        made = None
+        for _ in range(6):
+            w = rng.uniform(0.25, 0.4)
+            target = shapes.shifted(C[dst], shapes.best_offset(C[src], C[dst]))
+            c = C[src] + w * (target - C[src])
+            recipe = [f"blend {w:.2f} towards {reals[dst]['set']}:{reals[dst]['name']}"]
+            if rng.random() < 0.3:
+                c = c * (1 + rng.uniform(-0.12, 0.12, size=c.shape) * mid)
+                recipe.append("middle harmonics varied")
+            c = trace.normalise(c)
+            if trace.crosses_itself(trace.synth(c)):
+                continue
+            if shapes.aligned_distances(c, allC).min() < DISTINCT:
+                continue
+            made = (c, w, recipe)
+            break
+        if made is None:
             continue
-        dist = shapes.aligned_distances(C[base], C[kin])
-        order = np.argsort(dist)[:8]
-        partner = kin[int(order[rng.integers(len(order))])]
-        a = C[base]
-        b = shapes.shifted(C[partner], shapes.best_offset(a, C[partner]))
-        w = rng.uniform(0.2, 0.4)
-        c = a + w * (b - a)
-        recipe = [f"blend {w:.2f} towards {reals[partner]['name']}"]
-        if rng.random() < 0.6:
-            sx, sy = np.exp(rng.uniform(-0.15, 0.15, size=2))
-            z = trace.synth(c, 1024)
-            z = sx * z.real + 1j * sy * z.imag
-            c = trace.coefficients(np.stack([z.real, z.imag], axis=1))
-            recipe.append(f"stretch {sx:.2f}x{sy:.2f}")
-        if rng.random() < 0.6:
-            gain = 1 + rng.uniform(-0.25, 0.25, size=c.shape) * mid
-            turn = np.exp(1j * rng.uniform(-0.25, 0.25, size=c.shape) * mid)
-            c = c * gain * turn
-            recipe.append("middle harmonics varied")
-        c = trace.normalise(c)
-        if trace.crosses_itself(trace.synth(c)):
-            continue
-        if shapes.aligned_distances(c, allC).min() < DISTINCT:
-            continue
-        uses[base] += 1
+        c, w, recipe = made
         allC = np.vstack([allC, c[None, :]])
-        ca, cb = reals[base]["colours"], reals[partner]["colours"]
-        variants.append(dict(set="variant", name=f"{reals[base]['name']} ({'; '.join(recipe)})",
-                             body=reals[base]["body"], coeffs=c, base=base, partner=partner,
-                             weight=w, star=False,
-                             colours=palette.blend_variant(ca, cb, w, rng)))
-    return variants
+        v = dict(set="variant", name=f"{reals[src]['set']}:{reals[src]['name']} ({'; '.join(recipe)})",
+                 body=reals[src]["body"], coeffs=c, base_index=src, weight=w, star=False,
+                 colours=palette.blend_variant(reals[src]["colours"], reals[dst]["colours"], w, rng))
+        have[side] = len(reals) + len(variants)
+        variants.append(v)
+        if side == 0:
+            heapq.heappush(heap, (neg * 0.6, k))  # the rest of the step can take a second stone
+    if len(variants) < needed:
+        raise SystemExit(f"only {len(variants)} of {needed} variants could be made")
+    order = []
+    for k, a in enumerate(path):
+        order.append(a)
+        first, second = stones.get(k, [None, None])
+        order += [x for x in (first, second) if x is not None]  # a, near a, near b, b
+    return variants, order
 
 
-def tour(D):
+def tour(D, path=None):
     """Open path through all outlines, short under D: nearest neighbour, then 2-opt and or-opt."""
     n = len(D)
-    start = int(np.argmax(D.sum(axis=1)))  # an outlier makes a good end of an open path
-    path = [start]
-    free = np.ones(n, bool)
-    free[start] = False
-    for _ in range(n - 1):
-        d = np.where(free, D[path[-1]], np.inf)
-        j = int(np.argmin(d))
-        path.append(j)
-        free[j] = False
+    if path is None:
+        start = int(np.argmax(D.sum(axis=1)))  # an outlier makes a good end of an open path
+        path = [start]
+        free = np.ones(n, bool)
+        free[start] = False
+        for _ in range(n - 1):
+            d = np.where(free, D[path[-1]], np.inf)
+            j = int(np.argmin(d))
+            path.append(j)
+            free[j] = False
     path = np.array(path)
     for _ in range(50):
         improved = two_opt(path, D) | or_opt(path, D)
@@ -300,6 +351,8 @@ def main():
     ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "resources"))
     ap.add_argument("--docs", default=os.path.join(HERE, "..", "..", "docs"))
     ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--prune-report", type=int, metavar="N",
+                    help="list the most isolated traced outlines that would leave N, and stop")
     ap.add_argument("--cache", help="file keeping traced outlines between runs (speeds up curation)")
     args = ap.parse_args()
 
@@ -313,13 +366,16 @@ def main():
         if t["colours"] is None:
             t["colours"] = palette.for_body(t["body"], t["set"], t["name"])
 
+    orient(traced)
     reals, dropped = pick_distinct(traced)
     if len(reals) < MIN_REAL:
         raise SystemExit(f"only {len(reals)} distinct real outlines; {MIN_REAL} needed")
     reals = reals[:COUNT]
-    variants = make_variants(reals, COUNT - len(reals))
-    for v in variants:
-        v["base_index"] = v["base"]
+    D_real = shapes.distance_matrix(np.array([it["coeffs"] for it in reals]))
+    if args.prune_report:
+        prune_report(reals, D_real, args.prune_report)
+        return
+    variants, order = make_variants(reals, COUNT - len(reals), D_real)
     items = reals + variants
 
     C = np.array([it["coeffs"] for it in items])
@@ -335,7 +391,7 @@ def main():
             if trace.crosses_itself(trace.synth(back[i])):
                 raise SystemExit(f"{items[i]['name']}: stored outline crosses itself")
     D = shapes.distance_matrix(back)
-    path = tour(D)
+    path = tour(D, order)
 
     ids = assign_ids(items, path)
     name_list = names.invent(len(items), seed_of("names"))
