@@ -1,0 +1,140 @@
+// umbrascope-render: frames of the animation to PNG or SVG files, for any size, settings
+// document and position. See helpText() for the options.
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/RenderOptions.h"
+#include "engine/VyrnFourierEngine.h"
+#include "platform/FileIO.h"
+#include "render/QPainterCanvas.h"
+#include "render/SvgCanvas.h"
+#include "settings/VyrnSettingsPersistence.h"
+
+using namespace umbrascope;
+using namespace umbrascope::cli;
+
+namespace {
+
+constexpr int kBadInput = 1;
+constexpr int kUsage = 2;
+
+int fail(const std::string& message, int code = kBadInput) {
+    std::cerr << "umbrascope-render: " << message << "\n";
+    return code;
+}
+
+void warn(const std::string& message) { std::cerr << "umbrascope-render: warning: " << message << "\n"; }
+
+UniformSource seededSource(std::uint64_t seed) {
+    auto gen = std::make_shared<std::mt19937_64>(seed);
+    return [gen] { return std::uniform_real_distribution<double>(0.0, 1.0)(*gen); };
+}
+
+std::optional<QByteArray> encodePng(VyrnFourierEngine& engine, int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    {
+        QPainterCanvas canvas(image);
+        engine.draw(canvas, w, h);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return std::nullopt;
+    return bytes;
+}
+
+std::string encodeSvg(VyrnFourierEngine& engine, int w, int h) {
+    SvgCanvas canvas(w, h);
+    engine.draw(canvas, w, h);
+    return canvas.document();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const auto parsed = parseArguments(args);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) return fail(error->message, kUsage);
+    const RenderOptions& o = std::get<RenderOptions>(parsed);
+    if (o.help) {
+        std::cout << helpText();
+        return 0;
+    }
+
+    VyrnSettings settings = VyrnSettings::defaultSettings();
+    if (o.settingsFile) {
+        const auto bytes = platform::readFile(*o.settingsFile);
+        if (!bytes) return fail("cannot read the settings file " + o.settingsFile->string());
+        const auto decoded = VyrnSettingsPersistence::decodeDocument(std::span<const std::uint8_t>(*bytes));
+        if (!decoded) return fail(o.settingsFile->string() + " is not a valid settings document");
+        settings = *decoded;
+    }
+
+    std::shared_ptr<const VyrnDataset> owned;
+    const VyrnDataset* library = nullptr;
+    if (o.libraryDir) {
+        if (!platform::isDirectory(*o.libraryDir)) return fail("the library folder " + o.libraryDir->string() + " does not exist");
+        owned = VyrnDataset::loadFrom(*o.libraryDir);
+        library = owned.get();
+        if (library->count <= 0)
+            warn(o.libraryDir->string() + " holds no usable shape library (vyrn-meta.json and vyrn.bin); "
+                 "drawing the background only");
+    } else {
+        library = &VyrnDataset::shared();
+        if (library->count <= 0) warn("no shape library found; drawing the background only (see --library)");
+    }
+
+    std::optional<VyrnPlaybackState> position;
+    if (o.stateFile) {
+        const auto bytes = platform::readFile(*o.stateFile);
+        if (!bytes) return fail("cannot read the playback-state file " + o.stateFile->string());
+        position = decodePlaybackDocument(std::span<const std::uint8_t>(*bytes));
+        if (!position) return fail(o.stateFile->string() + " is not a valid playback-state document");
+        if (o.clockMs) position->timeMs = *o.clockMs;
+    } else if (o.creature) {
+        if (*o.creature >= library->count)
+            return fail("creature " + std::to_string(*o.creature) + " is outside the library, which holds " +
+                        std::to_string(library->count) + " (indices from 0)");
+        const auto pool = library->buildPool(settings.poolMode, settings.selectedGenerations);
+        if (!pool.contains(*o.creature))
+            return fail("creature " + std::to_string(*o.creature) + " is not among those the settings select");
+        position = VyrnPlaybackState{*o.creature, -1, 0, false, 0, o.clockMs.value_or(0), 0};
+    } else if (library->count > 0) {
+        // The order's first creature at the given clock: a throwaway engine with the same seed
+        // tells which creature that is.
+        VyrnFourierEngine probe(*library, settings, {seededSource(o.seed), PlaybackStore::none()});
+        position = VyrnPlaybackState{probe.currentIndex(), probe.nextIndexValue(), 0, false, 0, o.clockMs.value_or(0), 0};
+    }
+
+    // The chosen position is read once; nothing is ever saved.
+    PlaybackStore store{[position] { return position; }, nullptr};
+    VyrnFourierEngine engine(*library, settings, {seededSource(o.seed), std::move(store)});
+    if (o.stateFile && library->count > 0 && engine.currentIndex() != position->currentIndex)
+        warn("the document's creature " + std::to_string(position->currentIndex) +
+             " is not in the library or not among those the settings select; starting afresh");
+
+    const double stepMs = 1000.0 / o.fps;
+    for (int k = 0; k < o.frames; ++k) {
+        if (k > 0) engine.step(stepMs);
+        const std::string name = *frameFileName(o.output.string(), k, o.frames);
+        bool written = false;
+        if (*o.format == ImageFormat::png) {
+            const auto png = encodePng(engine, o.width, o.height);
+            if (!png) return fail("could not encode frame " + std::to_string(k) + " as PNG");
+            written = platform::writeFileAtomically(
+                name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png->constData()),
+                                                    static_cast<std::size_t>(png->size())));
+        } else {
+            written = platform::writeFileAtomically(name, encodeSvg(engine, o.width, o.height));
+        }
+        if (!written) return fail("cannot write " + name);
+    }
+    return 0;
+}
