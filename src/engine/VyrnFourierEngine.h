@@ -69,6 +69,7 @@ public:
     int nextIndexValue() const { return nextIndexValue_; }
     bool isMorphing() const { return isMorphing_; }
     const VyrnSettings& settings() const { return settings_; }
+    const VyrnDataset& dataset() const { return dataset_; }
     const VyrnDataset::Pool& pool() const { return sequencer_.pool; }
     double timeMs() const { return timeMs_; }
     double phaseTimeMs() const { return phaseTimeMs_; }
