@@ -76,12 +76,19 @@ std::unique_ptr<PreferenceStore> openModulePreferences(std::string_view moduleNa
     return openAt(modulePreferencesPath(moduleName));
 }
 
-PlistPreferenceStore::PlistPreferenceStore(fs::path file)
-    : file_(std::move(file)), contents_(readDictionary(file_)) {}
+PlistPreferenceStore::PlistPreferenceStore(fs::path file) : file_(std::move(file)) {}
+
+const PlistPtr& PlistPreferenceStore::contents() const {
+    if (!loaded_) {
+        contents_ = readDictionary(file_);
+        loaded_ = true;
+    }
+    return contents_;
+}
 
 std::optional<std::vector<std::uint8_t>> PlistPreferenceStore::data(const std::string& key) const {
     if (auto it = pending_.find(key); it != pending_.end()) return it->second;
-    return dictionaryData(contents_.get(), key);
+    return dictionaryData(contents().get(), key);
 }
 
 void PlistPreferenceStore::setData(const std::string& key, std::span<const std::uint8_t> value) {
@@ -90,7 +97,7 @@ void PlistPreferenceStore::setData(const std::string& key, std::span<const std::
 
 bool PlistPreferenceStore::synchronize() {
     if (pending_.empty()) {
-        contents_ = readDictionary(file_);
+        loaded_ = false;  // re-read on next use, to see what other processes wrote
         return true;
     }
     if (!createDirectories(file_.parent_path())) return false;
@@ -102,6 +109,7 @@ bool PlistPreferenceStore::synchronize() {
     const auto bytes = binaryPropertyList(merged.get());
     if (!bytes || !writeFileAtomically(file_, *bytes)) return false;
     contents_ = std::move(merged);
+    loaded_ = true;
     pending_.clear();
     return true;
 }

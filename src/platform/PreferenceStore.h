@@ -56,8 +56,12 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    // Read on first use: a store opened only to be written needs the file once, under the lock.
+    const PlistPtr& contents() const;
+
     std::filesystem::path file_;
-    PlistPtr contents_;
+    mutable PlistPtr contents_;
+    mutable bool loaded_ = false;
     std::map<std::string, std::vector<std::uint8_t>> pending_;
 };
 
