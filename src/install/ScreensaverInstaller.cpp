@@ -109,9 +109,8 @@ bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
     return false;
 }
 
-std::string xscreensaverMarker() {
-    return std::string(ScreensaverInstaller::saverFileName) + "/" + ScreensaverInstaller::saverExecutable;
-}
+// Every entry that runs our program, by the link or straight from a module, names it.
+constexpr const char* xscreensaverMarker = "umbrascope-saver";
 
 }  // namespace
 
@@ -253,15 +252,40 @@ bool ScreensaverInstaller::usesXScreenSaver() {
     return somethingExists(xscreensaverPreferencesPath()) || !platform::findExecutable("xscreensaver").empty();
 }
 
+fs::path ScreensaverInstaller::xscreensaverLauncherPath() {
+    const fs::path data = platform::dataHome();
+    return data.empty() ? fs::path{} : data / "Umbrascope" / "umbrascope-saver";
+}
+
 void ScreensaverInstaller::registerWithXScreenSaver() {
     const InstallError failed(umbrascopeErrorDomain, static_cast<int>(InstallErrorCode::registrationFailed),
                               "Could not register Umbrascope.saver with XScreenSaver.");
-    const auto command = xscreensaver::quotedCommand((installedModulePath() / saverExecutable).string(), "--root");
-    if (!command) throw failed;
+    // The settings program rewraps long entries at any blank, spaces inside quotes included,
+    // which would break "Screen Savers" in the module's path. So the entry runs a link whose
+    // path has no blanks, pointing at the installed program.
+    const fs::path launcher = xscreensaverLauncherPath();
+    if (launcher.empty()) throw failed;
+    std::error_code ec;
+    fs::create_directories(launcher.parent_path(), ec);
+    const fs::path staging = launcher.string() + ".new-" + std::to_string(::getpid());
+    fs::remove(staging, ec);
+    fs::create_symlink(installedModulePath() / saverExecutable, staging, ec);
+    if (!ec) fs::rename(staging, launcher, ec);
+    if (ec) {
+        fs::remove(staging, ec);
+        throw failed;
+    }
+    auto command = xscreensaver::plainCommand(launcher.string(), "--root");
+    if (!command) {
+        // A home folder with blanks in its name: the daemon's shell puts it back together.
+        const fs::path inHome = launcher.lexically_relative(platform::homeDir());
+        const auto rest = xscreensaver::plainCommand("/" + inHome.string(), "--root");
+        if (inHome.empty() || inHome.begin()->string() == ".." || !rest) throw failed;
+        command = "\"$HOME\"" + *rest;
+    }
 
     // A linked preferences file (kept with the user's dotfiles) is edited where it lives.
     fs::path file = xscreensaverPreferencesPath();
-    std::error_code ec;
     if (fs::is_symlink(file, ec)) {
         const fs::path resolved = fs::weakly_canonical(file, ec);
         if (ec) throw failed;
@@ -277,7 +301,7 @@ void ScreensaverInstaller::registerWithXScreenSaver() {
     if (const auto bytes = platform::readFile(appDefaultsPath)) appDefaults.assign(bytes->begin(), bytes->end());
 
     const std::string updated =
-        xscreensaver::registerProgram(text, {"Umbrascope", *command, xscreensaverMarker()}, appDefaults);
+        xscreensaver::registerProgram(text, {"Umbrascope", *command, xscreensaverMarker}, appDefaults);
     if (updated == text && !text.empty()) return;
     if (!platform::writeFileAtomically(file, std::string_view(updated))) throw failed;
 }
@@ -287,7 +311,7 @@ bool ScreensaverInstaller::xscreensaverSelectsModule() {
     if (!bytes) return false;
     const auto selected = xscreensaver::selectedProgram(std::string_view(
         reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    return selected && selected->find(xscreensaverMarker()) != std::string::npos;
+    return selected && selected->find(xscreensaverMarker) != std::string::npos;
 }
 
 }  // namespace umbrascope

@@ -50,6 +50,8 @@ public:
     static std::filesystem::path installedModulePath();
     static std::filesystem::path wallpaperStorePath();
     static std::filesystem::path xscreensaverPreferencesPath();
+    // The link XScreenSaver's entry runs: the installed program under a path without blanks.
+    static std::filesystem::path xscreensaverLauncherPath();
     // The installed module's file URL, percent-encoded, without slashes at either end.
     static std::string moduleURLString();
 

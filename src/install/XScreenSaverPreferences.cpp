@@ -91,37 +91,67 @@ std::string_view valuePart(const Lines& lines, const Resource& r, std::size_t li
 }
 
 struct Entry {
-    std::string text;  // trimmed
-    std::size_t firstLine = 0;
-    std::size_t lastLine = 0;
+    // Whitespace runs, line breaks included, count as one space.
+    std::string text;
+    // From the first character of the entry to just after its last one.
+    std::size_t firstLine = 0, startColumn = 0;
+    std::size_t lastLine = 0, endColumn = 0;
 };
 
 // Entries of "programs:" are separated by the two characters \n; blank ones do not count.
+// The settings program wraps a long entry over several continued lines.
 std::vector<Entry> entriesOf(const Lines& lines, const Resource& r) {
     std::vector<Entry> entries;
-    std::string current;
-    std::size_t start = r.first;
-    auto finish = [&](std::size_t line) {
-        const auto t = trim(current);
-        if (!t.empty()) entries.push_back({std::string(t), start, line});
-        current.clear();
+    Entry current;
+    bool open = false, space = false;
+    auto finish = [&] {
+        if (open) entries.push_back(current);
+        open = space = false;
     };
     for (std::size_t line = r.first; line <= r.last; ++line) {
-        std::string_view part = valuePart(lines, r, line);
-        if (trim(current).empty()) start = line;
-        for (;;) {
-            const auto sep = part.find("\\n");
-            if (sep == std::string_view::npos) break;
-            current += part.substr(0, sep);
-            finish(line);
-            part.remove_prefix(sep + 2);
-            start = line;
+        const std::string& s = lines[line];
+        std::size_t end = s.size();
+        if (continues(s)) --end;
+        for (std::size_t i = line == r.first ? r.valueStart : 0; i < end; ++i) {
+            if (s[i] == '\\' && i + 1 < end && s[i + 1] == 'n') {
+                finish();
+                ++i;
+                continue;
+            }
+            if (s[i] == ' ' || s[i] == '\t') {
+                space = open;
+                continue;
+            }
+            if (!open) {
+                current = {{}, line, i, line, i};
+                open = true;
+            } else if (space) {
+                current.text += ' ';
+            }
+            space = false;
+            current.text += s[i];
+            current.lastLine = line;
+            current.endColumn = i + 1;
         }
-        current += part;
-        if (!current.empty()) current += ' ';
+        space = open;
     }
-    finish(r.last);
+    finish();
     return entries;
+}
+
+std::string normalised(std::string_view text) {
+    std::string out;
+    bool space = false;
+    for (const char c : trim(text)) {
+        if (c == ' ' || c == '\t') {
+            space = true;
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
 }
 
 std::string entryText(const Program& p) { return "\"" + p.name + "\"  " + p.command; }
@@ -180,18 +210,15 @@ Lines programsBlock(std::string_view appDefaultsText) {
 
 }  // namespace
 
-std::optional<std::string> quotedCommand(const std::string& executable, std::string_view arguments) {
+std::optional<std::string> plainCommand(const std::string& executable, std::string_view arguments) {
+    static constexpr std::string_view allowed = "/._-+,@%:";
     if (executable.empty() || executable.front() != '/') return std::nullopt;
-    std::string quoted = "'";
     for (const char ch : executable) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f || c == '\\') return std::nullopt;
-        if (ch == '\'') quoted += "'\"'\"'";
-        else quoted += ch;
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum && allowed.find(ch) == std::string_view::npos) return std::nullopt;
     }
-    quoted += "'";
-    if (!arguments.empty()) quoted += " " + std::string(arguments);
-    return quoted;
+    return arguments.empty() ? executable : executable + " " + std::string(arguments);
 }
 
 std::string registerProgram(std::string_view text, const Program& program, std::string_view appDefaultsText) {
@@ -211,12 +238,14 @@ std::string registerProgram(std::string_view text, const Program& program, std::
     std::optional<std::size_t> index;
     for (std::size_t i = 0; i < entries.size() && !index; ++i) {
         const Entry& e = entries[i];
-        if (e.text.find(program.marker) == std::string::npos || e.firstLine != e.lastLine) continue;
-        std::string& line = lines[e.firstLine];
-        const auto at = line.find(e.text);
-        if (at == std::string::npos) continue;
-        line.replace(at, e.text.size(), ours);
+        if (e.text.find(program.marker) == std::string::npos) continue;
         index = i;
+        if (e.text == normalised(ours)) break;
+        // One line for the whole entry, in place of however many it was wrapped over.
+        lines[e.firstLine] =
+            lines[e.firstLine].substr(0, e.startColumn) + ours + lines[e.lastLine].substr(e.endColumn);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(e.firstLine) + 1,
+                    lines.begin() + static_cast<std::ptrdiff_t>(e.lastLine) + 1);
     }
     if (!index) {
         appendEntry(lines, *programs, ours);

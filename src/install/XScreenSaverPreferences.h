@@ -20,10 +20,10 @@ struct Program {
     std::string marker;
 };
 
-// The command line that runs an executable by its absolute path, quoted for the shell.
-// Nothing when the path is not absolute or holds characters the preferences format cannot
-// carry safely (control characters, backslashes).
-std::optional<std::string> quotedCommand(const std::string& executable, std::string_view arguments);
+// The command line that runs an executable by its absolute path. Nothing when the path is
+// not absolute or holds anything beyond letters, digits and "/._-+,@%:": blanks, quotes and
+// the like would not survive the settings program rewrapping the file, or would need a shell.
+std::optional<std::string> plainCommand(const std::string& executable, std::string_view arguments);
 
 // Registers the program as the only screen saver: its entry in "programs:" (added at the end
 // once, or rewritten in place, enabled), "mode:" one and "selected:" its 0-based position.

@@ -363,9 +363,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- XScreenSaver registration as part of the call ----
 
-TEST(XScreenSaverRegistration, SelectsTheInstalledProgramOnceInTheUsersFile) {
-    TempHome home("Users/some one");
-    FakeApplication app(home.root(), FakeApplication::Place::besideApplication);
+struct RegistrationCase {
+    const char* name;
+    const char* home;
+    const char* command;  // the entry's command, $DATA standing for the data folder
+};
+
+class XScreenSaverRegistrationTable : public ::testing::TestWithParam<RegistrationCase> {};
+
+// The daemon's way of starting a program: /bin/sh -c when the command holds shell characters,
+// else straight; both go through the shell here, which runs a plain command the same way.
+TEST_P(XScreenSaverRegistrationTable, SelectsARunnableEntryOnceInTheUsersFile) {
+    const auto& c = GetParam();
+    TempHome home(c.home);
+    FakeApplication app(home.root(), FakeApplication::Place::besideApplication,
+                        {{"Contents/MacOS/umbrascope-saver", "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$HOME/ran\"\n"}});
+    fs::permissions(app.module / "Contents/MacOS/umbrascope-saver", fs::perms::owner_all);
     CapturedRuns runs;
     const std::string original = readText(fixtures / "xscreensaver-debian-default");
     writeText(ScreensaverInstaller::xscreensaverPreferencesPath(), original);
@@ -375,13 +388,28 @@ TEST(XScreenSaverRegistration, SelectsTheInstalledProgramOnceInTheUsersFile) {
     ScreensaverInstaller::setAsDefaultScreensaver();
     ScreensaverInstaller::setAsDefaultScreensaver();
     EXPECT_EQ(readText(ScreensaverInstaller::xscreensaverPreferencesPath()), once);
+    EXPECT_TRUE(ScreensaverInstaller::currentStatus().isDefault);
 
-    const std::string exe = (ScreensaverInstaller::installedModulePath() / "Contents/MacOS/umbrascope-saver").string();
     const auto selected = xscreensaver::selectedProgram(once);
     ASSERT_TRUE(selected);
-    EXPECT_EQ(*selected, "\"Umbrascope\"  '" + exe + "' --root");
-    EXPECT_TRUE(ScreensaverInstaller::currentStatus().isDefault);
+    std::string command = c.command;
+    const std::string data = (home.home() / ".local/share").string();
+    if (const auto at = command.find("$DATA"); at != std::string::npos) command.replace(at, 5, data);
+    EXPECT_EQ(*selected, "\"Umbrascope\" " + command);
+
+    ASSERT_EQ(platform::runProcess("/bin/sh", {"-c", command}), 0);
+    EXPECT_EQ(readText(home.home() / "ran"),
+              ScreensaverInstaller::xscreensaverLauncherPath().string() + "|--root|");
+    EXPECT_EQ(fs::canonical(ScreensaverInstaller::xscreensaverLauncherPath()),
+              fs::canonical(ScreensaverInstaller::installedModulePath() / "Contents/MacOS/umbrascope-saver"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , XScreenSaverRegistrationTable,
+    ::testing::Values(
+        RegistrationCase{"PlainHome", "home", "$DATA/Umbrascope/umbrascope-saver --root"},
+        RegistrationCase{"HomeWithBlanks", "Users/some one", "\"$HOME\"/.local/share/Umbrascope/umbrascope-saver --root"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(XScreenSaverRegistration, EditsALinkedFileWhereItLives) {
     TempHome home;

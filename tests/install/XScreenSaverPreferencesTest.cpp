@@ -4,16 +4,15 @@
 
 #include "install/InstallTestSupport.h"
 #include "install/XScreenSaverPreferences.h"
-#include "platform/ProcessRunner.h"
 
 namespace umbrascope::xscreensaver {
 namespace {
 
 using namespace umbrascope::testing;
 
-const Program umbrascope{"Umbrascope",
-                         "'/home/u/Library/Screen Savers/Umbrascope.saver/Contents/MacOS/umbrascope-saver' --root",
-                         "Umbrascope.saver/Contents/MacOS/umbrascope-saver"};
+const Program umbrascope{"Umbrascope", "/home/u/.local/share/Umbrascope/umbrascope-saver --root",
+                         "umbrascope-saver"};
+const std::string ourEntry = "\"Umbrascope\" " + umbrascope.command;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -47,7 +46,7 @@ TEST(XScreenSaverFile, RegisteringChangesOnlyModeSelectedAndAddsOneEntry) {
     EXPECT_EQ(valueOf(once, "mode"), "one");
     EXPECT_EQ(valueOf(once, "selected"), std::to_string(entries)) << "0-based: our entry comes after the rest";
     EXPECT_EQ(programLines(once), entries + 1);
-    EXPECT_EQ(selectedProgram(once), "\"Umbrascope\"  " + umbrascope.command);
+    EXPECT_EQ(selectedProgram(once), ourEntry);
 
     // Line by line: the same file, apart from mode, selected and the one added line.
     auto a = linesOf(original);
@@ -88,7 +87,7 @@ TEST(XScreenSaverFile, AnOldOrDisabledEntryIsRewrittenInPlace) {
               "selected:\t1\n"
               "programs:\t\\\n"
               "\t\tmaze --root\t\\n\\\n"
-              "\"Umbrascope\"  '/home/u/Library/Screen Savers/Umbrascope.saver/Contents/MacOS/umbrascope-saver' --root\t\\n\\\n"
+              "\"Umbrascope\"  /home/u/.local/share/Umbrascope/umbrascope-saver --root\t\\n\\\n"
               "- GL:\t\tsuperquadrics --root\t\\n\\\n"
               "\n"
               "dpmsEnabled:\tFalse\n");
@@ -170,35 +169,46 @@ TEST(XScreenSaverFile, SelectedProgramNeedsModeOneAndAnEntryThere) {
     }
 }
 
-TEST(XScreenSaverCommand, QuotesThePathForTheShell) {
+// The settings program wraps long entries over several lines; ours is found and put back on one.
+TEST(XScreenSaverFile, AnEntryWrappedByTheSettingsProgramIsReplacedNotDuplicated) {
+    const std::string wrapped = readText(fixtures / "xscreensaver-wrapped-by-settings");
+    ASSERT_EQ(valueOf(wrapped, "selected"), "249");
+    const std::string out = registerProgram(wrapped, umbrascope);
+    EXPECT_EQ(valueOf(out, "selected"), "249");
+    EXPECT_EQ(valueOf(out, "mode"), "one");
+    EXPECT_EQ(programLines(out), programLines(wrapped));
+    EXPECT_EQ(selectedProgram(out), ourEntry);
+    EXPECT_EQ(linesOf(out).size() + 2, linesOf(wrapped).size());
+    EXPECT_EQ(out.find("Screen Savers"), std::string::npos);
+    EXPECT_EQ(registerProgram(out, umbrascope), out);
+    // Unchanged entries are left as they are, wrapped or not.
+    const Program same{"Umbrascope", "'/home/alice/Library/Screen Savers/Umbrascope.saver/Contents/MacOS/umbrascope-saver' --root",
+                       "umbrascope-saver"};
+    EXPECT_EQ(registerProgram(wrapped, same), wrapped);
+}
+
+TEST(XScreenSaverCommand, OnlyPlainAbsolutePathsMakeACommand) {
     struct Case {
         std::string path;
         std::optional<std::string> expected;
     };
     for (const auto& [path, expected] : std::vector<Case>{
-             {"/home/a b/Umbrascope.saver/x", "'/home/a b/Umbrascope.saver/x' --root"},
-             {"/home/o'hara/x", "'/home/o'\"'\"'hara/x' --root"},
-             {"/home/$(reboot)/x;`id`", "'/home/$(reboot)/x;`id`' --root"},
-             {"relative/x", std::nullopt},
-             {"/home/line\nbreak/x", std::nullopt},
+             {"/home/al/.local/share/Umbrascope/umbrascope-saver", "/home/al/.local/share/Umbrascope/umbrascope-saver --root"},
+             {"/srv/u+1,@x%y:z/a_b-c", "/srv/u+1,@x%y:z/a_b-c --root"},
+             {"/home/a b/x", std::nullopt},
+             {"/home/a\tb/x", std::nullopt},
+             {"/home/o'hara/x", std::nullopt},
+             {"/home/\"q\"/x", std::nullopt},
+             {"/home/$(reboot)/x", std::nullopt},
+             {"/home/x;id", std::nullopt},
              {"/home/back\\slash/x", std::nullopt},
+             {"/home/line\nbreak/x", std::nullopt},
+             {"/home/zo\xc3\xab/x", std::nullopt},
+             {"relative/x", std::nullopt},
+             {"", std::nullopt},
          }) {
-        EXPECT_EQ(quotedCommand(path, "--root"), expected) << path;
+        EXPECT_EQ(plainCommand(path, "--root"), expected) << path;
     }
-}
-
-TEST(XScreenSaverCommand, TheShellRunsExactlyThatProgramWithItsArgument) {
-    // XScreenSaver hands a command with quotes to /bin/sh -c; it must reach the program intact.
-    TempHome home;
-    const fs::path folder = home.root() / "it's $HOME; a `dir`";
-    const fs::path program = folder / "prog";
-    const fs::path record = home.root() / "argv";
-    writeText(program, "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > '" + record.string() + "'\n");
-    fs::permissions(program, fs::perms::owner_all);
-    const auto command = quotedCommand(program.string(), "--root");
-    ASSERT_TRUE(command);
-    ASSERT_EQ(platform::runProcess("/bin/sh", {"-c", *command}), 0);
-    EXPECT_EQ(readText(record), program.string() + "|--root|");
 }
 
 }  // namespace

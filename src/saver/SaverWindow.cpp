@@ -1,0 +1,58 @@
+#include "saver/SaverWindow.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "settings/VyrnStatePersistence.h"
+
+namespace umbrascope {
+
+SaverWindow::SaverWindow(const VyrnSettings& settings, QWindow* parent)
+    : QRasterWindow(parent), view_(std::make_unique<VyrnCanvasView>(settings, false)) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(17);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        // 17, 17, 16 ms: sixty frames a second on a millisecond timer.
+        tickInCycle_ = (tickInCycle_ + 1) % 3;
+        timer_.setInterval(tickInCycle_ == 2 ? 16 : 17);
+        // A long gap (the process was stopped, the machine slept) is clamped by the engine.
+        view_->frameTick();
+        update();
+    });
+    timer_.start();
+}
+
+SaverWindow::~SaverWindow() = default;
+
+void SaverWindow::applySettings(const VyrnSettings& settings) {
+    if (settings == view_->settings()) return;
+    view_->setSettings(settings);
+    view_->engine().updateSettings(settings);
+    update();
+}
+
+void SaverWindow::savePosition() { VyrnStatePersistence::save(view_->engine().playbackState()); }
+
+void SaverWindow::paintEvent(QPaintEvent*) {
+    // Drawn into an opaque image first: the glow composites straight into its pixels.
+    const qreal dpr = devicePixelRatio();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (pixels.isEmpty()) return;
+    if (frame_.size() != pixels || frame_.devicePixelRatio() != dpr) {
+        frame_ = QImage(pixels, QImage::Format_RGB32);
+        frame_.setDevicePixelRatio(dpr);
+    }
+    {
+        QPainter p(&frame_);
+        view_->render(p, QSizeF(size()));
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), frame_);
+}
+
+void SaverWindow::keyPressEvent(QKeyEvent* event) {
+    if (closesOnEscape && event->key() == Qt::Key_Escape) emit closeRequested();
+    else QRasterWindow::keyPressEvent(event);
+}
+
+}  // namespace umbrascope
