@@ -15,6 +15,8 @@ packages=(
   dbus dbus-x11 xvfb xauth x11-utils imagemagick python3
   # screen-saver module on X11
   libxcb1-dev xscreensaver
+  # the saver's end-to-end check resizes a host window
+  xdotool
   # fonts for badge and clock text
   fonts-dejavu-core
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end on a virtual X server: registers the saver with XScreenSaver through the installer,
 # has the daemon start it, checks the screen shows the creature in its strand colours, then
-# changes the settings from another process and checks the saver follows within a second.
+# changes the settings from another process and checks the saver follows within a second;
+# finally embeds it in a window of another program and checks it follows that window's size.
 #   tests/saver/e2e-saver.sh BUILD_DIR [OUTPUT_DIR]
 # XScreenSaver refuses to start programs for root, so as root the check runs as an
 # unprivileged user of its own. Exits 77 (skipped) when a needed tool is missing.
@@ -13,7 +14,7 @@ out=${2:-$build/e2e-saver}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-for tool in Xvfb xscreensaver xscreensaver-command xdpyinfo import dbus-run-session python3; do
+for tool in Xvfb xscreensaver xscreensaver-command xdpyinfo xmessage xdotool import dbus-run-session python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 bundle=$build/Umbrascope.saver
@@ -95,12 +96,35 @@ if ! check changed --background 30,60,120 --lit 0.002 --colour 0,200,255; then
   exit 1
 fi
 echo "PASS: the saver follows a broadcast settings change within a second"
+
+xscreensaver-command -exit >/dev/null 2>&1 || true
+sleep 1
+xmessage -geometry 300x200+0+0 -bg black -fg black " " &
+pids+=($!)
+host=
+for _ in $(seq 50); do host=$(xdotool search --name '^xmessage$' 2>/dev/null | head -1 || true); [ -n "$host" ] && break; sleep 0.1; done
+[ -n "$host" ] || { echo "FAIL: no host window"; exit 1; }
+"$work/build/Umbrascope.saver/Contents/MacOS/umbrascope-saver" --window-id "$host" >"$work/embedded.log" 2>&1 &
+saver=$!
+pids+=($saver)
+sleep 2
+shot embedded-small
+check embedded-small --lit 0.1 --within 0,0,302,202 ||
+  { echo "FAIL: the embedded saver does not fill just its host window"; exit 1; }
+xdotool windowsize "$host" 800 600
+sleep 1
+shot embedded-large
+check embedded-large --lit 0.9 --beyond 0,0,302,202 ||
+  { echo "FAIL: the embedded saver did not follow its host window's new size"; exit 1; }
+kill -TERM "$saver"
+wait "$saver" || { echo "FAIL: the saver did not exit cleanly on SIGTERM"; exit 1; }
+echo "PASS: the embedded saver follows its window's size and exits cleanly on SIGTERM"
 INSIDE
 chmod 755 "$work/inside.sh"
 
 status=0
 "${as_user[@]}" dbus-run-session -- "$work/inside.sh" "$work" "$display" || status=$?
-for s in activated changed; do
+for s in activated changed embedded-small embedded-large; do
   [ -f "$work/shots/$s.ppm" ] && convert "$work/shots/$s.ppm" "$out/$s.png"
 done
 cp "$work"/*.log "$out/" 2>/dev/null || true
