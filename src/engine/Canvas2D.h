@@ -31,12 +31,16 @@ public:
     }
     void moveTo(double x, double y) {
         verbs_.push_back(Verb::move);
-        coords_.insert(coords_.end(), {x, y});
+        coords_.push_back(x);
+        coords_.push_back(y);
     }
     // A quadratic Bézier from the current point through control (cx, cy) to (x, y).
     void quadTo(double cx, double cy, double x, double y) {
         verbs_.push_back(Verb::quad);
-        coords_.insert(coords_.end(), {cx, cy, x, y});
+        coords_.push_back(cx);
+        coords_.push_back(cy);
+        coords_.push_back(x);
+        coords_.push_back(y);
     }
     // Joins the current point back to the last move's point and ends the figure.
     void close() { verbs_.push_back(Verb::close); }

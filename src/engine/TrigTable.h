@@ -26,6 +26,19 @@ struct SampleTrig {
         return static_cast<std::size_t>(m < 0 ? m + kSamples : m);
     }
 
+    // Calls fn(k, m) for k = 0 … 159 with m the table index of f·θ_k; steps instead of
+    // dividing, since this runs for every sample of every term of every frame.
+    template <class Fn>
+    static void forEachSample(long long f, Fn&& fn) {
+        const auto step = static_cast<std::size_t>(index(f, 1));
+        std::size_t m = 0;
+        for (std::size_t k = 0; k < kSamples; ++k) {
+            fn(k, m);
+            m += step;
+            if (m >= kSamples) m -= kSamples;
+        }
+    }
+
 private:
     SampleTrig() {
         for (int m = 0; m < kSamples; ++m) {

@@ -85,13 +85,12 @@ void VyrnFrameRenderer::drawStrands(Canvas2D& canvas, double w, double h, const 
         {
             const double ca = 2.1 * s - tuning::waveSpeed * t, sa = std::sin(ca), cca = std::cos(ca);
             const double cb = 0.7 * tuning::waveSpeed * t + s, sb = std::sin(cb), ccb = std::cos(cb);
-            for (int q = 0; q < kSamples; ++q) {
-                const std::size_t ma = SampleTrig::index(static_cast<long long>(tuning::waveK), q);
-                const std::size_t mb = SampleTrig::index(10, q);
-                const double a = tt.sin[ma] * cca + tt.cos[ma] * sa;
-                const double b = tt.sin[mb] * ccb + tt.cos[mb] * sb;
-                ripple[static_cast<std::size_t>(q)] = st.ripple * (0.65 * a + 0.35 * b);
-            }
+            SampleTrig::forEachSample(static_cast<long long>(tuning::waveK), [&](std::size_t q, std::size_t idx) {
+                ripple[q] = 0.65 * (tt.sin[idx] * cca + tt.cos[idx] * sa);
+            });
+            SampleTrig::forEachSample(10, [&](std::size_t q, std::size_t idx) {
+                ripple[q] = st.ripple * (ripple[q] + 0.35 * (tt.sin[idx] * ccb + tt.cos[idx] * sb));
+            });
         }
         const NoiseChannel& noise = in.noises[su];
         auto outline = [&](const ShapeData& shape, int q, bool widened, double& x, double& y) {

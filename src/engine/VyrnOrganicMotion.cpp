@@ -20,12 +20,9 @@ double randomSign(const UniformSource& random) { return random() < 0.5 ? -1.0 : 
 void sineAround(double f, double c, std::array<double, kSamples>& out) {
     const SampleTrig& tt = SampleTrig::shared();
     if (f == std::floor(f) && std::abs(f) < 1e9) {
-        const auto fi = static_cast<long long>(f);
         const double sc = std::sin(c), cc = std::cos(c);
-        for (int k = 0; k < kSamples; ++k) {
-            const std::size_t m = SampleTrig::index(fi, k);
-            out[static_cast<std::size_t>(k)] = tt.sin[m] * cc + tt.cos[m] * sc;
-        }
+        SampleTrig::forEachSample(static_cast<long long>(f),
+                                  [&](std::size_t k, std::size_t m) { out[k] = tt.sin[m] * cc + tt.cos[m] * sc; });
         return;
     }
     for (int k = 0; k < kSamples; ++k)
@@ -33,12 +30,6 @@ void sineAround(double f, double c, std::array<double, kSamples>& out) {
 }
 
 }  // namespace
-
-double noiseMaskValue(double s1, double s2) {
-    double v = ((s1 + 1) / 4 + (s2 + 1) / 4 - 0.35) / 0.4;
-    v = std::clamp(v, 0.0, 1.0);
-    return v * v * (3 - 2 * v);
-}
 
 VyrnOrganicMotion::VyrnOrganicMotion(UniformSource random, std::optional<double> savedDriftU)
     : random_(std::move(random)) {
@@ -138,13 +129,11 @@ void VyrnOrganicMotion::updateFree(double dtMs, double timeMs, double rippleSett
         const double amp = s.cur[2 * h];
         const double c = s.cur[2 * h + 1] + spin;
         const double sc = std::sin(c), cc = std::cos(c);
-        const auto f = static_cast<long long>(kFreeHarmonics[h].freq);
-        for (int k = 0; k < kSamples; ++k) {
-            const std::size_t m = SampleTrig::index(f, k);
-            // cos(a + c) and sin(a + c) from the table angle a = f·θ_k.
-            x[static_cast<std::size_t>(k)] += amp * (tt.cos[m] * cc - tt.sin[m] * sc);
-            y[static_cast<std::size_t>(k)] += amp * (tt.sin[m] * cc + tt.cos[m] * sc);
-        }
+        // cos(a + c) and sin(a + c) from the table angle a = f·θ_k.
+        SampleTrig::forEachSample(static_cast<long long>(kFreeHarmonics[h].freq), [&](std::size_t k, std::size_t m) {
+            x[k] += amp * (tt.cos[m] * cc - tt.sin[m] * sc);
+            y[k] += amp * (tt.sin[m] * cc + tt.cos[m] * sc);
+        });
     }
     sineAround(tuning::waveK, -tuning::waveSpeed * 0.8 * timeMs, ripple);
     for (std::size_t k = 0; k < kSamples; ++k) {

@@ -67,6 +67,10 @@ private:
 };
 
 // The mask value of two mask sines, smoothed.
-double noiseMaskValue(double s1, double s2);
+inline double noiseMaskValue(double s1, double s2) {
+    double v = ((s1 + 1) / 4 + (s2 + 1) / 4 - 0.35) / 0.4;
+    v = v < 0 ? 0 : v > 1 ? 1 : v;
+    return v * v * (3 - 2 * v);
+}
 
 }  // namespace umbrascope

@@ -1,7 +1,5 @@
 #include "render/GlowRenderer.h"
 
-#include <QPainter>
-#include <QPen>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -37,37 +35,79 @@ void setRange(std::uint64_t* words, int a, int b) {
 }  // namespace
 
 int GlowRenderer::downscaleFor(double sigma) {
-    // Keeps at least 2.5 mask pixels of sigma, where bilinear upsampling stays within about
-    // 2 % of the true curve.
-    return std::clamp(static_cast<int>(std::floor(sigma / 2.5)), 1, 16);
+    // Keeps about 2.4 cells of sigma or more, where bilinear upsampling stays within about
+    // 3 % of the true curve.
+    return std::clamp(static_cast<int>(std::floor(sigma / 2.4)), 1, 16);
 }
 
-QRect GlowRenderer::reach(const Stroke& stroke, double dx, double dy, double sigma) const {
-    const QRectF b = stroke.path->controlPointRect();
-    const double grow = stroke.width / 2 + 1 + std::ceil(3 * sigma) + 1;
-    const QRectF r = b.translated(dx, dy).adjusted(-grow, -grow, grow, grow);
-    return QRect(QPoint(static_cast<int>(std::floor(r.left())), static_cast<int>(std::floor(r.top()))),
-                 QPoint(static_cast<int>(std::ceil(r.right())), static_cast<int>(std::ceil(r.bottom()))));
-}
+int GlowRenderer::reachFor(double blur) { return static_cast<int>(std::ceil(3 * std::max(blur, 0.0) / 2)) + 2; }
 
 void GlowRenderer::ensureBuffers(int w, int h) {
-    if (mask_.isNull() || mask_.width() < w || mask_.height() < h) {
-        mask_ = QImage(std::max(w, mask_.width()), std::max(h, mask_.height()), QImage::Format_Alpha8);
-        mask_.fill(0);
-    }
     const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (h_.size() < n) {
+    if (m_.size() < n) {
         // Grown buffers start zeroed; used parts are zeroed again after every call.
+        m_.assign(n, 0.f);
         h_.assign(n, 0.f);
         v_.assign(n, 0.f);
     }
-    tileW_ = std::max(16, (w + 511) / 512);
+    stride_ = w;
+    tileW_ = std::max(8, (w + 511) / 512);
     words_ = ((w + tileW_ - 1) / tileW_ + 63) / 64;
     const auto occ = static_cast<std::size_t>(h) * static_cast<std::size_t>(words_);
     maskOcc_.assign(occ, 0);
     hOcc_.assign(occ, 0);
     vOcc_.assign(occ, 0);
-    row_.resize(static_cast<std::size_t>(w));
+}
+
+void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
+    const int ox = cov.x0() - grid_.left(), oy = cov.y0() - grid_.top();
+    const int tiles = (cov.width() + StrokeRasterizer::kTileW - 1) / StrokeRasterizer::kTileW;
+    const auto ws = static_cast<std::size_t>(stride_);
+    if (f == 1) {
+        for (int y = 0; y < cov.height(); ++y) {
+            const float* src = cov.row(y);
+            float* dst = &m_[static_cast<std::size_t>(y + oy) * ws];
+            std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>((y + oy) * words_)];
+            forEachRun(cov.tiles(y), cov.words(), tiles, [&](int t0, int t1) {
+                const int a = t0 * StrokeRasterizer::kTileW, b = std::min(cov.width(), t1 * StrokeRasterizer::kTileW);
+                for (int x = a; x < b; ++x) dst[x + ox] += src[x];
+                setRange(occ, (a + ox) / tileW_, (b - 1 + ox) / tileW_ + 1);
+            });
+        }
+        return;
+    }
+    // Each device pixel is shared between the four cells around its centre with bilinear
+    // weights: a plain box reduction would move a thin line's centre by up to half a cell.
+    const float inv = 1.0f / static_cast<float>(f);
+    const float share = inv * inv;
+    for (int y = 0; y < cov.height(); ++y) {
+        const float v = (static_cast<float>(y + oy) + 0.5f) * inv - 0.5f;
+        const int gy = static_cast<int>(std::floor(v));
+        const float wy = v - static_cast<float>(gy);
+        const float* src = cov.row(y);
+        float* top = &m_[static_cast<std::size_t>(gy) * ws];
+        float* bot = top + ws;
+        std::uint64_t* occTop = &maskOcc_[static_cast<std::size_t>(gy * words_)];
+        std::uint64_t* occBot = occTop + words_;
+        forEachRun(cov.tiles(y), cov.words(), tiles, [&](int t0, int t1) {
+            const int a = t0 * StrokeRasterizer::kTileW, b = std::min(cov.width(), t1 * StrokeRasterizer::kTileW);
+            for (int x = a; x < b; ++x) {
+                const float c = src[x];
+                if (c == 0) continue;
+                const float u = (static_cast<float>(x + ox) + 0.5f) * inv - 0.5f;
+                const int gx = static_cast<int>(std::floor(u));
+                const float wx = u - static_cast<float>(gx);
+                const float cs = c * share;
+                top[gx] += cs * (1 - wx) * (1 - wy);
+                top[gx + 1] += cs * wx * (1 - wy);
+                bot[gx] += cs * (1 - wx) * wy;
+                bot[gx + 1] += cs * wx * wy;
+            }
+            const int ta = std::max(0, (a + ox) / f - 1) / tileW_, tb = ((b + ox) / f + 1) / tileW_ + 1;
+            setRange(occTop, ta, tb);
+            setRange(occBot, ta, tb);
+        });
+    }
 }
 
 void GlowRenderer::buildKernel(double sigma) {
@@ -86,31 +126,21 @@ void GlowRenderer::buildKernel(double sigma) {
 void GlowRenderer::horizontalPass(int w, int h) {
     const int tiles = (w + tileW_ - 1) / tileW_;
     const int grow = (radius_ + tileW_ - 1) / tileW_;
-    const auto bpl = static_cast<std::size_t>(mask_.bytesPerLine());
-    const uchar* bits = mask_.constBits();
+    const auto ws = static_cast<std::size_t>(w);
     for (int y = 0; y < h; ++y) {
-        const uchar* m = bits + static_cast<std::size_t>(y) * bpl;
-        std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
-        for (int t = 0; t < tiles; ++t) {
-            const int a = t * tileW_, b = std::min(w, a + tileW_);
-            bool any = false;
-            for (int x = a; x < b && !any; ++x) any = m[x] != 0;
-            if (any) setRange(occ, t, t + 1);
-        }
+        const float* m = &m_[static_cast<std::size_t>(y) * ws];
+        const std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
         std::uint64_t* hocc = &hOcc_[static_cast<std::size_t>(y * words_)];
         forEachRun(occ, words_, tiles, [&](int t0, int t1) { setRange(hocc, std::max(0, t0 - grow), std::min(tiles, t1 + grow)); });
-
-        float* out = &h_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)];
+        float* out = &h_[static_cast<std::size_t>(y) * ws];
         forEachRun(hocc, words_, tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-            // The mask row around the span as floats, so the inner loop vectorises.
-            const int ra = std::max(0, a - radius_), rb = std::min(w, b + radius_);
-            for (int x = ra; x < rb; ++x) row_[static_cast<std::size_t>(x)] = m[x] * (1.0f / 255.0f);
             for (int k = -radius_; k <= radius_; ++k) {
                 const float kv = kernel_[static_cast<std::size_t>(k + radius_)];
-                const int lo = std::max(a, ra - k), hi = std::min(b, rb - k);
-                const float* src = row_.data() + k;
-                for (int x = lo; x < hi; ++x) out[x] += kv * src[x];
+                const int lo = std::max(a, -k), hi = std::min(b, w - k);
+                const float* __restrict src = m + k;
+                float* __restrict dst = out;
+                for (int x = lo; x < hi; ++x) dst[x] += kv * src[x];
             }
         });
     }
@@ -129,8 +159,9 @@ void GlowRenderer::verticalPass(int w, int h) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
             for (int yy = ya; yy <= yb; ++yy) {
                 const float kv = kernel_[static_cast<std::size_t>(yy - y + radius_)];
-                const float* src = &h_[static_cast<std::size_t>(yy) * ws];
-                for (int x = a; x < b; ++x) out[x] += kv * src[x];
+                const float* __restrict src = &h_[static_cast<std::size_t>(yy) * ws];
+                float* __restrict dst = out;
+                for (int x = a; x < b; ++x) dst[x] += kv * src[x];
             }
         });
     }
@@ -141,11 +172,24 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
     const int tiles = (w + tileW_ - 1) / tileW_;
     const bool opaque = target.format() == QImage::Format_RGB32;
     const float scale = static_cast<float>(alpha * 255.0);
-    const float cr = static_cast<float>(r), cg = static_cast<float>(g), cb = static_cast<float>(b);
+    const float cr = static_cast<float>(r), cg = static_cast<float>(g), cb_ = static_cast<float>(b);
     const auto ws = static_cast<std::size_t>(w);
     const float inv = 1.0f / static_cast<float>(f);
-    const int x0 = area_.left(), y0 = area_.top();
+    const int x0 = grid_.left(), y0 = grid_.top();
     std::vector<std::uint64_t> occ(static_cast<std::size_t>(words_));
+    // Where each column samples the grid: the cell to its left (the grid has a spare column
+    // on the right) and the weight of the next one.
+    const auto cols = static_cast<std::size_t>(area.width());
+    colIndex_.resize(cols);
+    colWeight_.resize(cols);
+    row_.resize(cols);
+    mix_.resize(static_cast<std::size_t>(w) + 1);
+    for (int X = area.left(); X <= area.right(); ++X) {
+        const float u = (static_cast<float>(X - x0) + 0.5f) * inv - 0.5f;
+        const int xa = std::clamp(static_cast<int>(std::floor(u)), 0, w - 2);
+        colIndex_[static_cast<std::size_t>(X - area.left())] = xa;
+        colWeight_[static_cast<std::size_t>(X - area.left())] = std::clamp(u - static_cast<float>(xa), 0.0f, 1.0f);
+    }
 
     for (int Y = area.top(); Y <= area.bottom(); ++Y) {
         // Device pixel centres sit at (Y + 0.5) − y0 in mask units of f.
@@ -164,26 +208,29 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
         forEachRun(occ.data(), words_, tiles, [&](int t0, int t1) {
             const int Xa = std::max(area.left(), x0 + t0 * tileW_ * f - f);
             const int Xb = std::min(area.right() + 1, x0 + t1 * tileW_ * f + f);
-            for (int X = Xa; X < Xb; ++X) {
-                const float u = (static_cast<float>(X - x0) + 0.5f) * inv - 0.5f;
-                int xa = static_cast<int>(std::floor(u));
-                const float wx = u - static_cast<float>(xa);
-                int xb = std::clamp(xa + 1, 0, w - 1);
-                xa = std::clamp(xa, 0, w - 1);
-                const float top = ra[xa] + wx * (ra[xb] - ra[xa]);
-                const float bot = rb[xa] + wx * (rb[xb] - rb[xa]);
-                const float cov = top + wy * (bot - top);
-                const float sa = cov * scale;  // shadow alpha on the 0–255 scale
-                if (sa < 0.25f) continue;      // below half a level after rounding
-                const std::uint32_t d = line[X];
+            // Blend the two grid rows over the run's cells, interpolate along the row, then
+            // composite; the first and last loops vectorise.
+            const int ca = colIndex_[static_cast<std::size_t>(Xa - area.left())];
+            const int cb = colIndex_[static_cast<std::size_t>(Xb - 1 - area.left())] + 1;
+            float* __restrict mix = mix_.data();
+            for (int c = ca; c <= cb; ++c) mix[c] = (ra[c] + wy * (rb[c] - ra[c])) * scale;
+            float* __restrict vals = row_.data();
+            const int* __restrict ci = colIndex_.data() + (Xa - area.left());
+            const float* __restrict cw = colWeight_.data() + (Xa - area.left());
+            const int n = Xb - Xa;
+            for (int i = 0; i < n; ++i) vals[i] = mix[ci[i]] + cw[i] * (mix[ci[i] + 1] - mix[ci[i]]);
+            // Below half a level the pixel would round back to itself: the result is exact.
+            std::uint32_t* __restrict px = line + Xa;
+            for (int i = 0; i < n; ++i) {
+                const float sa = vals[i] < 0.25f ? 0.0f : vals[i];
                 const float keep = 1.0f - sa * (1.0f / 255.0f);
-                const auto ch = [&](int shift, float c) {
-                    const float o = sa * c + static_cast<float>((d >> shift) & 0xffu) * keep + 0.5f;
-                    return static_cast<std::uint32_t>(std::min(o, 255.0f)) << shift;
-                };
-                const std::uint32_t outA =
-                    opaque ? 0xff000000u : ch(24, 1.0f);
-                line[X] = outA | ch(16, cr) | ch(8, cg) | ch(0, cb);
+                const std::uint32_t d = px[i];
+                const float a = sa + static_cast<float>(d >> 24) * keep + 0.5f;
+                const float rr = sa * cr + static_cast<float>((d >> 16) & 0xffu) * keep + 0.5f;
+                const float gg = sa * cg + static_cast<float>((d >> 8) & 0xffu) * keep + 0.5f;
+                const float bb = sa * cb_ + static_cast<float>(d & 0xffu) * keep + 0.5f;
+                const auto to8 = [](float c) { return static_cast<std::uint32_t>(static_cast<int>(std::min(c, 255.0f))); };
+                px[i] = ((opaque ? 0xffu : to8(a)) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
             }
         });
     }
@@ -192,13 +239,12 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
 void GlowRenderer::clearUsed(int w, int h) {
     const int tiles = (w + tileW_ - 1) / tileW_;
     const auto ws = static_cast<std::size_t>(w);
-    const auto bpl = static_cast<std::size_t>(mask_.bytesPerLine());
-    uchar* bits = mask_.bits();
     for (int y = 0; y < h; ++y) {
         const auto row = static_cast<std::size_t>(y);
         forEachRun(&maskOcc_[row * static_cast<std::size_t>(words_)], words_, tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-            std::memset(bits + row * bpl + static_cast<std::size_t>(a), 0, static_cast<std::size_t>(b - a));
+            std::fill(m_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
+                      m_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
         });
         forEachRun(&hOcc_[row * static_cast<std::size_t>(words_)], words_, tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
@@ -213,43 +259,27 @@ void GlowRenderer::clearUsed(int w, int h) {
     }
 }
 
-void GlowRenderer::paint(QImage& target, const QRect& clip, const Stroke& stroke, double dx, double dy, double blur,
+void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
                          double r, double g, double b, double alpha) {
-    if (!(alpha > 0) || !(stroke.width > 0) || stroke.path->isEmpty()) return;
+    if (!(alpha > 0) || coverage.width() <= 0 || coverage.height() <= 0) return;
     const double sigma = std::max(blur, 0.0) / 2;
-    const QRect visible = clip.intersected(target.rect());
-    const QRect area = reach(stroke, dx, dy, sigma).intersected(visible);
+    const int reach = reachFor(blur);
+    const QRect cov(coverage.x0(), coverage.y0(), coverage.width(), coverage.height());
+    const QRect shown = visible.intersected(target.rect());
+    const QRect area = cov.adjusted(-reach, -reach, reach, reach).intersected(shown);
     if (area.isEmpty()) return;
-    // The mask also takes in the part of the stroke just outside what is painted, whose
-    // shadow reaches in.
-    const int margin = static_cast<int>(std::ceil(3 * sigma + stroke.width)) + 2;
-    const QRect grid = reach(stroke, dx, dy, sigma).intersected(visible.adjusted(-margin, -margin, margin, margin));
     const int f = sigma > 0 ? downscaleFor(sigma) : 1;
-    area_ = grid;
-    const int w = (grid.width() + f - 1) / f + 1;
-    const int h = (grid.height() + f - 1) / f + 1;
+    grid_ = cov.adjusted(-reach, -reach, reach, reach);
+    const int w = (grid_.width() + f - 1) / f + 1;
+    const int h = (grid_.height() + f - 1) / f + 1;
     ensureBuffers(w, h);
+    reduce(coverage, f);
 
-    {
-        QPainter p(&mask_);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setClipRect(QRect(0, 0, w, h));
-        p.scale(1.0 / f, 1.0 / f);
-        p.translate(dx - grid.left(), dy - grid.top());
-        QPen pen(Qt::white);
-        pen.setWidthF(stroke.width);
-        pen.setJoinStyle(Qt::RoundJoin);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(*stroke.path);
-    }
-
-    // Coarse rasterising and bilinear upsampling each widen the curve a little (variances
-    // f²/12 and f²/6 in device pixels); the mask blur takes that much less.
-    const double maskSigma = f > 1 ? std::sqrt(std::max(sigma * sigma / (f * f) - 0.25, 0.25)) : sigma;
+    // Bilinear sharing into cells and bilinear upsampling each widen the curve a little
+    // (variance f²/6 in device pixels each); the grid's blur takes that much less.
+    const double gridSigma = f > 1 ? std::sqrt(std::max(sigma * sigma / (f * f) - 1.0 / 3, 0.25)) : sigma;
     if (sigma > 0) {
-        buildKernel(maskSigma);
+        buildKernel(gridSigma);
     } else {
         radius_ = 0;
         kernel_.assign(1, 1.f);

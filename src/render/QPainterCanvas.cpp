@@ -76,8 +76,145 @@ void QPainterCanvas::setLineWidth(double width) { state_.width = width; }
 
 void QPainterCanvas::strokePath(const CanvasPath& path) {
     if (!(state_.width > 0) || path.verbs().empty()) return;
+    QPaintDevice* device = painter_->device();
+    // The rasteriser knows only round joins and caps.
+    if (const auto t = similarity(); t && state_.round && directTarget(device)) {
+        strokeDirect(*static_cast<QImage*>(device), path, *t);
+        return;
+    }
+    strokeLayered(path);
+}
+
+std::optional<QPainterCanvas::Similarity> QPainterCanvas::similarity() const {
+    const QTransform t = painter_->combinedTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || !(t.m11() > 0)) return std::nullopt;
+    return Similarity{t.m11(), t.dx(), t.dy()};
+}
+
+QRect QPainterCanvas::visibleRect() const {
+    QPaintDevice* device = painter_->device();
+    const qreal dpr = device->devicePixelRatio();
+    QRect r(0, 0, qRound(device->width() * dpr), qRound(device->height() * dpr));
+    if (painter_->hasClipping()) r &= painter_->combinedTransform().mapRect(painter_->clipBoundingRect()).toAlignedRect();
+    return r;
+}
+
+void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const Similarity& t) {
+    const QRect visible = visibleRect() & target.rect();
+    const double width = state_.width * t.scale;
+    const auto rasterize = [&](double dx, double dy, int margin) {
+        const auto box = StrokeRasterizer::reach(path, t.scale, t.tx + dx, t.ty + dy, width);
+        if (box.empty || !std::isfinite(box.minX + box.maxX + box.minY + box.maxY)) return false;
+        const QRect bounds = QRect(QPoint(static_cast<int>(std::floor(std::max(box.minX, -1e9))),
+                                          static_cast<int>(std::floor(std::max(box.minY, -1e9)))),
+                                   QPoint(static_cast<int>(std::ceil(std::min(box.maxX, 1e9))),
+                                          static_cast<int>(std::ceil(std::min(box.maxY, 1e9))))) &
+                             visible.adjusted(-margin, -margin, margin, margin);
+        if (bounds.isEmpty()) return false;
+        coverage_.rasterize(path, t.scale, t.tx + dx, t.ty + dy, width, bounds.x(), bounds.y(), bounds.width(),
+                            bounds.height());
+        return true;
+    };
+
+    // QPainter may not have finished what it was drawing; our pixels go on top of it.
+    painter_->beginNativePainting();
+    const CanvasColor& stroke = state_.stroke;
+    if (state_.shadow) {
+        const Shadow& s = *state_.shadow;
+        const double alpha = std::clamp(s.color.a, 0.0, 1.0) * std::clamp(stroke.a, 0.0, 1.0);
+        if (alpha > 0 && std::isfinite(s.blur) && std::isfinite(s.dx) && std::isfinite(s.dy)) {
+            const double blur = std::max(s.blur, 0.0) * t.scale;
+            const bool offset = s.dx != 0 || s.dy != 0;
+            if (rasterize(s.dx * t.scale, s.dy * t.scale, GlowRenderer::reachFor(blur))) {
+                glow_.paint(target, visible, coverage_, blur, s.color.r, s.color.g, s.color.b, alpha);
+                if (offset) coverage_.clear();
+            }
+            if (!offset) {
+                compositeCoverage(target, visible, stroke);
+                coverage_.clear();
+                painter_->endNativePainting();
+                return;
+            }
+        }
+    }
+    if (rasterize(0, 0, 0)) {
+        compositeCoverage(target, visible, stroke);
+        coverage_.clear();
+    }
+    painter_->endNativePainting();
+}
+
+void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, const CanvasColor& color) {
+    const float a = static_cast<float>(std::clamp(color.a, 0.0, 1.0) * 255.0);
+    if (!(a > 0)) return;
+    const float cr = static_cast<float>(std::clamp(color.r, 0.0, 1.0));
+    const float cg = static_cast<float>(std::clamp(color.g, 0.0, 1.0));
+    const float cb = static_cast<float>(std::clamp(color.b, 0.0, 1.0));
+    const bool opaque = target.format() == QImage::Format_RGB32;
+    const QRect area = QRect(coverage_.x0(), coverage_.y0(), coverage_.width(), coverage_.height()) & visible;
+    constexpr int tw = StrokeRasterizer::kTileW;
+    for (int Y = area.top(); Y <= area.bottom(); ++Y) {
+        const int y = Y - coverage_.y0();
+        const float* row = coverage_.row(y);
+        const std::uint64_t* tiles = coverage_.tiles(y);
+        auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(Y));
+        for (int t = 0; t * tw < coverage_.width(); ++t) {
+            if (!((tiles[t / 64] >> (t % 64)) & 1u)) continue;
+            const int xa = std::max(t * tw, area.left() - coverage_.x0());
+            const int xb = std::min((t + 1) * tw, area.right() + 1 - coverage_.x0());
+            std::uint32_t* __restrict px = line + coverage_.x0();
+            for (int x = xa; x < xb; ++x) {
+                const float sa = row[x] * a;
+                const float keep = 1.0f - sa * (1.0f / 255.0f);
+                const std::uint32_t d = px[x];
+                const float oa = sa + static_cast<float>(d >> 24) * keep + 0.5f;
+                const float rr = sa * cr + static_cast<float>((d >> 16) & 0xffu) * keep + 0.5f;
+                const float gg = sa * cg + static_cast<float>((d >> 8) & 0xffu) * keep + 0.5f;
+                const float bb = sa * cb + static_cast<float>(d & 0xffu) * keep + 0.5f;
+                const auto to8 = [](float v) { return static_cast<std::uint32_t>(static_cast<int>(std::min(v, 255.0f))); };
+                px[x] = ((opaque ? 0xffu : to8(oa)) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
+            }
+        }
+    }
+}
+
+void QPainterCanvas::strokeLayered(const CanvasPath& path) {
     buildPath(path, path_);
-    if (state_.shadow) paintShadow(*state_.shadow, std::clamp(state_.stroke.a, 0.0, 1.0));
+    if (state_.shadow) {
+        const Shadow& s = *state_.shadow;
+        const double alpha = std::clamp(s.color.a, 0.0, 1.0) * std::clamp(state_.stroke.a, 0.0, 1.0);
+        const QTransform t = painter_->combinedTransform();
+        if (alpha > 0 && std::isfinite(s.blur) && std::isfinite(s.dx) && std::isfinite(s.dy) &&
+            t.type() <= QTransform::TxScale) {
+            // A layer the size of the visible device, drawn unscaled beneath the stroke.
+            const double scale = std::sqrt(std::abs(t.determinant()));
+            const double blur = std::max(s.blur, 0.0) * scale;
+            const QRect visible = visibleRect();
+            const int margin = GlowRenderer::reachFor(blur);
+            const auto box = StrokeRasterizer::reach(path, t.m11(), t.dx() + s.dx * t.m11(), t.dy() + s.dy * t.m22(),
+                                                     state_.width * scale);
+            if (!box.empty && std::isfinite(box.minX + box.maxX + box.minY + box.maxY)) {
+                const QRect bounds = QRect(QPoint(static_cast<int>(std::floor(std::max(box.minX, -1e9))),
+                                                  static_cast<int>(std::floor(std::max(box.minY, -1e9)))),
+                                           QPoint(static_cast<int>(std::ceil(std::min(box.maxX, 1e9))),
+                                                  static_cast<int>(std::ceil(std::min(box.maxY, 1e9))))) &
+                                     visible.adjusted(-margin, -margin, margin, margin);
+                if (!bounds.isEmpty() && t.m11() == t.m22()) {
+                    coverage_.rasterize(path, t.m11(), t.dx() + s.dx * t.m11(), t.dy() + s.dy * t.m22(),
+                                        state_.width * scale, bounds.x(), bounds.y(), bounds.width(), bounds.height());
+                    const QSize size(visible.right() + 1, visible.bottom() + 1);
+                    if (layer_.size() != size) layer_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+                    layer_.fill(Qt::transparent);
+                    glow_.paint(layer_, visible, coverage_, blur, s.color.r, s.color.g, s.color.b, alpha);
+                    coverage_.clear();
+                    painter_->save();
+                    painter_->resetTransform();
+                    painter_->drawImage(QPointF(0, 0), layer_);
+                    painter_->restore();
+                }
+            }
+        }
+    }
     QPen pen(toQColor(state_.stroke));
     pen.setWidthF(state_.width);
     pen.setJoinStyle(state_.round ? Qt::RoundJoin : Qt::MiterJoin);
@@ -85,42 +222,6 @@ void QPainterCanvas::strokePath(const CanvasPath& path) {
     painter_->setPen(pen);
     painter_->setBrush(Qt::NoBrush);
     painter_->drawPath(path_);
-}
-
-void QPainterCanvas::paintShadow(const Shadow& shadow, double strokeAlpha) {
-    const double alpha = std::clamp(shadow.color.a, 0.0, 1.0) * strokeAlpha;
-    if (!(alpha > 0) || !std::isfinite(shadow.blur) || !std::isfinite(shadow.dx) || !std::isfinite(shadow.dy)) return;
-    // The glow works in device pixels: map the path, width, offset and blur through the
-    // painter's transform (a uniform scale and a translation in every use here).
-    const QTransform t = painter_->combinedTransform();
-    const double s = std::sqrt(std::abs(t.determinant()));
-    devicePath_ = t.map(path_);
-    const QPointF offset = t.map(QPointF(shadow.dx, shadow.dy)) - t.map(QPointF(0, 0));
-    const GlowRenderer::Stroke stroke{&devicePath_, state_.width * s};
-    const double blur = std::max(shadow.blur, 0.0) * s;
-    const CanvasColor& c = shadow.color;
-
-    QPaintDevice* device = painter_->device();
-    QRect clip(0, 0, device->width() * static_cast<int>(device->devicePixelRatio()),
-               device->height() * static_cast<int>(device->devicePixelRatio()));
-    if (painter_->hasClipping()) clip &= t.mapRect(painter_->clipBoundingRect()).toAlignedRect();
-
-    if (directTarget(device)) {
-        // QPainter may hold pending spans; drawing straight into the pixels must come after them.
-        painter_->beginNativePainting();
-        glow_.paint(*static_cast<QImage*>(device), clip, stroke, offset.x(), offset.y(), blur, c.r, c.g, c.b, alpha);
-        painter_->endNativePainting();
-        return;
-    }
-    // Elsewhere: a transparent layer the size of the device, drawn unscaled.
-    if (layer_.size() != clip.size() + QSize(clip.x(), clip.y()))
-        layer_ = QImage(clip.size() + QSize(clip.x(), clip.y()), QImage::Format_ARGB32_Premultiplied);
-    layer_.fill(Qt::transparent);
-    glow_.paint(layer_, clip, stroke, offset.x(), offset.y(), blur, c.r, c.g, c.b, alpha);
-    painter_->save();
-    painter_->resetTransform();
-    painter_->drawImage(QPointF(0, 0), layer_);
-    painter_->restore();
 }
 
 }  // namespace umbrascope

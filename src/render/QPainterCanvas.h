@@ -9,12 +9,16 @@
 
 #include "engine/Canvas2D.h"
 #include "render/GlowRenderer.h"
+#include "render/StrokeRasterizer.h"
 
 namespace umbrascope {
 
-// Canvas2D over QPainter: antialiased strokes, and a hand-made blurred shadow (QPainter has
-// none). The shadow is composited straight into the pixels when the painter draws on a
-// premultiplied or opaque QImage; on any other device it goes through a layer image.
+// Canvas2D over QPainter, with a hand-made blurred shadow (QPainter has none). On a
+// premultiplied or opaque QImage (the fast path the app, the saver and the renderer use),
+// strokes are rasterised by StrokeRasterizer, whose coverage also feeds the shadow, and both
+// are composited straight into the pixels: QPainter's own antialiased stroker costs several
+// times more for these long thin curves. On any other device QPainter strokes and the shadow
+// goes through a layer image.
 class QPainterCanvas final : public Canvas2D {
 public:
     // Draws with an active painter the caller owns; its transform applies.
@@ -47,14 +51,22 @@ private:
         std::optional<Shadow> shadow;
     };
 
-    void paintShadow(const Shadow& shadow, double strokeAlpha);
+    // The painter's transform when it is a uniform scale plus a translation.
+    struct Similarity {
+        double scale, tx, ty;
+    };
+    std::optional<Similarity> similarity() const;
+    QRect visibleRect() const;
+    void strokeDirect(QImage& target, const CanvasPath& path, const Similarity& t);
+    void strokeLayered(const CanvasPath& path);
+    void compositeCoverage(QImage& target, const QRect& visible, const CanvasColor& color);
 
     std::unique_ptr<QPainter> owned_;
     QPainter* painter_;
     State state_;
     std::vector<State> stack_;
     QPainterPath path_;
-    QPainterPath devicePath_;
+    StrokeRasterizer coverage_;
     GlowRenderer glow_;
     QImage layer_;
 };

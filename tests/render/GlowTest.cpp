@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainterPath>
 #include <cmath>
 
 #include "render/GlowRenderer.h"
 #include "render/QPainterCanvas.h"
+#include "render/StrokeRasterizer.h"
 
 using namespace umbrascope;
 
@@ -26,11 +26,13 @@ struct Profile {
 Profile shadowProfile(double width, double blur, double centreY, double alpha = 1) {
     QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
-    QPainterPath line;
+    CanvasPath line;
     line.moveTo(20, centreY);
-    line.lineTo(380, centreY);
+    line.quadTo(200, centreY, 380, centreY);
+    StrokeRasterizer coverage;
+    coverage.rasterize(line, 1, 0, 0, width, 0, 0, 400, 400);
     GlowRenderer glow;
-    glow.paint(img, img.rect(), {&line, width}, 0, 0, blur, 1, 1, 1, alpha);
+    glow.paint(img, img.rect(), coverage, blur, 1, 1, 1, alpha);
     Profile p{{}, centreY};
     for (int y = 0; y < 400; ++y) p.alpha.push_back(qAlpha(img.pixel(200, y)) / 255.0);
     return p;
@@ -74,21 +76,25 @@ TEST(Glow, FaintWideGlowFollowsTheCurveWithinOneLevel) {
 TEST(Glow, StaysInsideTheClipAndTouchesNothingFarAway) {
     QImage img(300, 300, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
-    QPainterPath line;
+    CanvasPath line;
     line.moveTo(50, 150);
-    line.lineTo(250, 150);
+    line.quadTo(150, 150, 250, 150);
+    StrokeRasterizer coverage;
+    coverage.rasterize(line, 1, 0, 0, 3, 0, 0, 300, 300);
     GlowRenderer glow;
-    glow.paint(img, QRect(0, 0, 300, 140), {&line, 3}, 0, 0, 10, 1, 0, 0, 1);
+    glow.paint(img, QRect(0, 0, 300, 140), coverage, 10, 1, 0, 0, 1);
+    coverage.clear();
     for (int y = 140; y < 300; ++y) ASSERT_EQ(qAlpha(img.pixel(150, y)), 0) << y;
     EXPECT_GT(qAlpha(img.pixel(150, 139)), 0);
     for (int y = 0; y < 120; ++y) ASSERT_EQ(qAlpha(img.pixel(150, y)), 0) << y;  // beyond 3 sigma
     // Reusing the renderer for a smaller shadow leaves no trace of the first.
     QImage second(300, 300, QImage::Format_ARGB32_Premultiplied);
     second.fill(Qt::transparent);
-    QPainterPath dot;
+    CanvasPath dot;
     dot.moveTo(20, 20);
-    dot.lineTo(21, 20);
-    glow.paint(second, second.rect(), {&dot, 2}, 0, 0, 4, 1, 0, 0, 1);
+    dot.quadTo(20.5, 20, 21, 20);
+    coverage.rasterize(dot, 1, 0, 0, 2, 0, 0, 40, 40);
+    glow.paint(second, second.rect(), coverage, 4, 1, 0, 0, 1);
     for (int y = 60; y < 300; y += 7)
         for (int x = 60; x < 300; x += 7) ASSERT_EQ(second.pixel(x, y), 0u) << x << "," << y;
 }
@@ -117,9 +123,11 @@ TEST(Glow, CanvasPaintsTheShadowBeneathTheStrokeOnEveryKindOfTarget) {
     EXPECT_EQ(qRed(direct.pixel(100, 106)), 0);
     // On the line the stroke covers its shadow.
     EXPECT_GT(qRed(direct.pixel(100, 100)), 180);
-    // The layer path for other formats paints the same picture.
+    // The layer path for other formats paints the same shadow (the strokes' antialiasing
+    // differs in detail: QPainter's there, the rasteriser's here).
     for (int y = 80; y < 120; ++y)
         for (int x = 20; x < 180; x += 5) {
+            if (std::abs(y + 0.5 - 100.5) < 4 && x > 34 && x < 166) continue;
             const QRgb a = direct.pixel(x, y), b = layered.pixel(x, y);
             ASSERT_NEAR(qRed(a), qRed(b), 2) << x << "," << y;
             ASSERT_NEAR(qGreen(a), qGreen(b), 2) << x << "," << y;

@@ -1,0 +1,136 @@
+#include "render/StrokeRasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace umbrascope {
+
+namespace {
+
+// Largest distance of a flattened quadratic from the true curve, in device pixels.
+constexpr double kFlatness = 0.05;
+
+}  // namespace
+
+StrokeRasterizer::Box StrokeRasterizer::reach(const CanvasPath& path, double scale, double tx, double ty,
+                                              double width) {
+    const CanvasPath::Bounds b = path.controlBounds();
+    if (b.empty) return {0, 0, 0, 0, true};
+    const double grow = width / 2 + 1;
+    return {b.minX * scale + tx - grow, b.minY * scale + ty - grow, b.maxX * scale + tx + grow,
+            b.maxY * scale + ty + grow, false};
+}
+
+void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx, double ty, double width, int x0,
+                                 int y0, int w, int h) {
+    x0_ = x0;
+    y0_ = y0;
+    w_ = std::max(w, 0);
+    h_ = std::max(h, 0);
+    words_ = ((w_ + kTileW - 1) / kTileW + 63) / 64;
+    const auto n = static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_);
+    if (cov_.size() < n) cov_.assign(n, 0.f);
+    occ_.assign(static_cast<std::size_t>(h_) * static_cast<std::size_t>(words_), 0);
+    if (n == 0 || !(width > 0)) return;
+
+    if (width >= 1) {
+        half_ = width / 2 + 0.5;  // coverage reaches 0 here
+        ramp_ = 1;
+        gain_ = 1;
+    } else {
+        half_ = 1;
+        ramp_ = 1;
+        gain_ = width;
+    }
+
+    const auto& xy = path.coords();
+    std::size_t c = 0;
+    double px = 0, py = 0, sx = 0, sy = 0;
+    bool open = false;
+    for (const auto verb : path.verbs()) {
+        switch (verb) {
+            case CanvasPath::Verb::move:
+                px = sx = xy[c] * scale + tx;
+                py = sy = xy[c + 1] * scale + ty;
+                c += 2;
+                open = true;
+                // A lone point still paints a round dot.
+                segment(px, py, px, py);
+                break;
+            case CanvasPath::Verb::quad: {
+                const double cx = xy[c] * scale + tx, cy = xy[c + 1] * scale + ty;
+                const double ex = xy[c + 2] * scale + tx, ey = xy[c + 3] * scale + ty;
+                c += 4;
+                const double dd = std::hypot(px - 2 * cx + ex, py - 2 * cy + ey);
+                const int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(dd / (4 * kFlatness)))), 1, 256);
+                double lx = px, ly = py;
+                for (int i = 1; i <= steps; ++i) {
+                    const double t = static_cast<double>(i) / steps, u = 1 - t;
+                    const double qx = u * u * px + 2 * u * t * cx + t * t * ex;
+                    const double qy = u * u * py + 2 * u * t * cy + t * t * ey;
+                    segment(lx, ly, qx, qy);
+                    lx = qx;
+                    ly = qy;
+                }
+                px = ex;
+                py = ey;
+                open = true;
+                break;
+            }
+            case CanvasPath::Verb::close:
+                if (open) segment(px, py, sx, sy);
+                px = sx;
+                py = sy;
+                break;
+        }
+    }
+}
+
+void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
+    const double r = half_;
+    const int xa = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - r)) - x0_);
+    const int xb = std::min(w_, static_cast<int>(std::ceil(std::max(ax, bx) + r)) - x0_ + 1);
+    const int ya = std::max(0, static_cast<int>(std::floor(std::min(ay, by) - r)) - y0_);
+    const int yb = std::min(h_, static_cast<int>(std::ceil(std::max(ay, by) + r)) - y0_ + 1);
+    if (xa >= xb || ya >= yb) return;
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    const double inv = len2 > 0 ? 1 / len2 : 0;
+    const auto ws = static_cast<std::size_t>(w_);
+    for (int y = ya; y < yb; ++y) {
+        const double pyc = y0_ + y + 0.5 - ay;
+        float* row = &cov_[static_cast<std::size_t>(y) * ws];
+        bool touched = false;
+        for (int x = xa; x < xb; ++x) {
+            const double pxc = x0_ + x + 0.5 - ax;
+            const double t = std::clamp((pxc * dx + pyc * dy) * inv, 0.0, 1.0);
+            const double ex = pxc - t * dx, ey = pyc - t * dy;
+            const double d2 = ex * ex + ey * ey;
+            if (d2 >= r * r) continue;
+            const double cov = gain_ * std::min(1.0, (r - std::sqrt(d2)) * ramp_);
+            float& slot = row[x];
+            if (cov > slot) slot = static_cast<float>(cov);
+            touched = true;
+        }
+        if (touched) {
+            std::uint64_t* occ = &occ_[static_cast<std::size_t>(y * words_)];
+            for (int t = xa / kTileW; t <= (xb - 1) / kTileW; ++t) occ[t / 64] |= std::uint64_t{1} << (t % 64);
+        }
+    }
+}
+
+void StrokeRasterizer::clear() {
+    const auto ws = static_cast<std::size_t>(w_);
+    for (int y = 0; y < h_; ++y) {
+        const std::uint64_t* occ = tiles(y);
+        float* row = &cov_[static_cast<std::size_t>(y) * ws];
+        for (int t = 0; t * kTileW < w_; ++t)
+            if ((occ[t / 64] >> (t % 64)) & 1u) {
+                const int a = t * kTileW, b = std::min(w_, a + kTileW);
+                std::fill(row + a, row + b, 0.f);
+            }
+    }
+    std::fill(occ_.begin(), occ_.end(), 0);
+}
+
+}  // namespace umbrascope

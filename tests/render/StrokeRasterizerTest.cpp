@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <numbers>
+
+#include "render/QPainterCanvas.h"
+#include "render/StrokeRasterizer.h"
+
+using namespace umbrascope;
+
+namespace {
+
+double columnSum(const StrokeRasterizer& r, int x) {
+    double sum = 0;
+    for (int y = 0; y < r.height(); ++y) sum += r.row(y)[x - r.x0()];
+    return sum;
+}
+
+double total(const StrokeRasterizer& r) {
+    double sum = 0;
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x) sum += r.row(y)[x];
+    return sum;
+}
+
+CanvasPath circle(double cx, double cy, double radius) {
+    CanvasPath p;
+    constexpr int n = 160;
+    const auto at = [&](int k) {
+        const double t = 2 * std::numbers::pi * k / n;
+        return std::pair{cx + radius * std::cos(t), cy + radius * std::sin(t)};
+    };
+    // The frame's construction: midpoints joined by quadratics through the samples.
+    const auto mid = [&](int a, int b) {
+        return std::pair{(at(a).first + at(b).first) / 2, (at(a).second + at(b).second) / 2};
+    };
+    p.moveTo(mid(n - 1, 0).first, mid(n - 1, 0).second);
+    for (int l = 1; l <= n; ++l) p.quadTo(at(l - 1).first, at(l - 1).second, mid(l - 1, l % n).first, mid(l - 1, l % n).second);
+    p.close();
+    return p;
+}
+
+}  // namespace
+
+TEST(StrokeRasterizer, CoverageAcrossALineIsItsWidthAndSitsOnIt) {
+    for (double width : {0.5, 1.0, 1.5, 2.7, 4.0})
+        for (double y : {20.0, 20.5, 20.3}) {
+            CanvasPath line;
+            line.moveTo(5, y);
+            line.quadTo(30, y, 55, y);
+            StrokeRasterizer r;
+            r.rasterize(line, 1, 0, 0, width, 0, 0, 60, 40);
+            EXPECT_NEAR(columnSum(r, 30), width, 1e-6) << width << " at " << y;
+            double centre = 0;
+            for (int row = 0; row < 40; ++row) centre += (row + 0.5) * r.row(row)[30];
+            EXPECT_NEAR(centre / width, y, 0.1) << width << " at " << y;
+            for (int row = 0; row < 40; ++row) EXPECT_LE(r.row(row)[30], 1.0f);
+        }
+}
+
+TEST(StrokeRasterizer, RingAreaMatchesItsLengthTimesWidthAndCapsAreRound) {
+    const CanvasPath ring = circle(100, 100, 60);
+    StrokeRasterizer r;
+    r.rasterize(ring, 1, 0, 0, 2.5, 0, 0, 200, 200);
+    EXPECT_NEAR(total(r), 2 * std::numbers::pi * 60 * 2.5, 0.01 * 2 * std::numbers::pi * 60 * 2.5);
+    r.clear();
+    EXPECT_EQ(total(r), 0);
+
+    // A scaled, shifted copy lands scaled and shifted.
+    r.rasterize(ring, 0.5, 10, 20, 2.5, 0, 0, 200, 200);
+    EXPECT_GT(r.row(70)[10 + 50 + 30], 0.9f);  // rightmost point (100 + 60) / 2 + offset
+    r.clear();
+
+    // A single point paints a round dot of the stroke's width.
+    CanvasPath dot;
+    dot.moveTo(50.5, 50.5);
+    dot.quadTo(50.5, 50.5, 50.5, 50.5);
+    r.rasterize(dot, 1, 0, 0, 6, 0, 0, 100, 100);
+    EXPECT_NEAR(total(r), std::numbers::pi * 9, 0.05 * std::numbers::pi * 9);
+    EXPECT_EQ(r.row(50)[50], 1.0f);
+    EXPECT_EQ(r.row(50)[55], 0.0f);
+    EXPECT_EQ(r.row(46)[46], 0.0f);  // a square cap would cover this corner
+}
+
+TEST(StrokeRasterizer, CanvasStrokeLooksLikeQPaintersOwn) {
+    const CanvasPath ring = circle(100, 100, 70);
+    QImage ours(200, 200, QImage::Format_RGB32), theirs(200, 200, QImage::Format_RGB32);
+    ours.fill(Qt::black);
+    theirs.fill(Qt::black);
+    {
+        QPainterCanvas canvas(ours);
+        canvas.setRoundJoinsAndCaps();
+        canvas.setStrokeColor({1, 0.5, 0, 0.9});
+        canvas.setLineWidth(2.4);
+        canvas.strokePath(ring);
+    }
+    {
+        QPainter p(&theirs);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addEllipse(QPointF(100, 100), 70, 70);
+        QPen pen(QColor::fromRgbF(1, 0.5f, 0, 0.9f), 2.4);
+        p.setPen(pen);
+        p.drawPath(path);
+    }
+    long sumOurs = 0, sumTheirs = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            sumOurs += qRed(ours.pixel(x, y));
+            sumTheirs += qRed(theirs.pixel(x, y));
+            ASSERT_NEAR(qRed(ours.pixel(x, y)), qRed(theirs.pixel(x, y)), 90) << x << "," << y;
+        }
+    EXPECT_NEAR(static_cast<double>(sumOurs), static_cast<double>(sumTheirs), 0.05 * static_cast<double>(sumTheirs));
+    // On the ring: the colour at 90 % over black.
+    EXPECT_NEAR(qRed(ours.pixel(170, 100)), 230, 3);
+    EXPECT_NEAR(qGreen(ours.pixel(170, 100)), 115, 3);
+}
