@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+namespace umbrascope {
+
+// The application's contact with software updates. This platform has no update framework, so
+// no check can ever start: canCheckForUpdates stays false. The automatic-check preference is
+// still kept, in our own preferences, so the setting reads back what the user chose.
+class UpdaterManager : public QObject {
+    Q_OBJECT
+
+public:
+    static UpdaterManager& shared();
+
+    UpdaterManager();
+
+    bool canCheckForUpdates() const { return canCheckForUpdates_; }
+
+    // Starts the updater (once, after the menus exist).
+    void start();
+    bool isStarted() const { return started_; }
+
+    // Brings the application to the front and asks for a check.
+    void requestUpdateCheck();
+
+    bool automaticChecksEnabled() const;
+    void setAutomaticChecksEnabled(bool enabled);
+
+    // What brings the application forward before a check; the shell installs it.
+    void setActivateApplication(std::function<void()> activate) { activate_ = std::move(activate); }
+
+    // The preferences suite and key that hold the automatic-check choice.
+    static constexpr const char* preferencesSuite = "org.umbrascope.Umbrascope";
+    static constexpr const char* automaticChecksKey = "AutomaticallyCheckForUpdates";
+
+    // Where an update framework reports whether a check can start now; none does here.
+    void setCanCheckForUpdates(bool value);
+
+signals:
+    void canCheckForUpdatesChanged();
+
+private:
+
+    bool canCheckForUpdates_ = false;
+    bool started_ = false;
+    std::function<void()> activate_;
+};
+
+}  // namespace umbrascope

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <map>
+#include <vector>
+
+#include "settings/VyrnSettingsStore.h"
+#include "shapes/VyrnDataset.h"
+#include "ui/WidgetKit.h"
+
+class QVBoxLayout;
+
+namespace umbrascope {
+
+// One search result: number, name, its two colours and its generation. Clicking jumps there.
+class SearchResultRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    SearchResultRow(const VyrnItem& item, QWidget* parent = nullptr);
+    std::int64_t itemIndex() const { return index_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::int64_t index_;
+};
+
+// Which creatures take part and in what order, and a search that jumps the previews.
+class CollectionPane : public FormPane {
+    Q_OBJECT
+
+public:
+    static constexpr std::size_t maxResults = 12;
+
+    explicit CollectionPane(QWidget* parent = nullptr, const VyrnDataset* dataset = nullptr);
+    ~CollectionPane() override;
+
+    QString searchText() const;
+    void setSearchText(const QString& text);
+
+    // The creatures in the loop for the stored pool mode and generations.
+    int activeCount() const;
+
+    // Up to maxResults creatures whose lower-case name contains the trimmed, lower-case query,
+    // whose number equals it, or whose "#0025" form contains it; in library order.
+    static std::vector<const VyrnItem*> searchResults(const VyrnDataset& dataset, const QString& query);
+
+    // "#0025": the number with at least four digits.
+    static QString numberText(std::int64_t id);
+
+private:
+    void refreshSettings();
+    void refreshResults();
+
+    VyrnSettingsStore& store_;
+    const VyrnDataset& dataset_;
+    SegmentedPicker* poolMode_;
+    QLabel* activeCount_;
+    std::map<int, SelectableCard*> generationCards_;
+    SegmentedPicker* order_;
+    QLabel* orderDescription_;
+    QLineEdit* search_;
+    QWidget* results_;
+    QVBoxLayout* resultRows_;
+    VyrnSettingsStore::ObserverId observer_ = 0;
+};
+
+}  // namespace umbrascope

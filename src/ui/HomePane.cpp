@@ -1,0 +1,235 @@
+#include "ui/HomePane.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "install/InstallError.h"
+#include "platform/Desktop.h"
+#include "preview/FullscreenPreviewWindowController.h"
+#include "preview/LivePreviewController.h"
+#include "preview/VyrnPreviewCanvas.h"
+#include "ui/Theme.h"
+
+namespace umbrascope {
+
+namespace {
+
+QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QPushButton* overlayButton(const QString& objectName, const QString& icon, const QString& tooltip, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(objectName);
+    b->setProperty("overlay", true);
+    b->setIcon(theme::symbolIcon(icon, theme::primary(), 13));
+    b->setIconSize({13, 13});
+    b->setFixedSize(30, 24);
+    b->setToolTip(tooltip);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+// Keeps the transport buttons in the preview's bottom-trailing corner.
+class CornerDock : public QObject {
+public:
+    CornerDock(QWidget* host, QWidget* dock) : QObject(host), host_(host), dock_(dock) { host->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+            dock_->adjustSize();
+            dock_->move(host_->width() - dock_->width() - 10, host_->height() - dock_->height() - 10);
+            dock_->raise();
+        }
+        return false;
+    }
+
+private:
+    QWidget* host_;
+    QWidget* dock_;
+};
+
+}  // namespace
+
+HomePane::HomePane(QWidget* parent)
+    : FormPane(parent), store_(VyrnSettingsStore::shared()), preview_(LivePreviewController::shared()),
+      status_(ScreensaverInstaller::currentStatus()) {
+    setObjectName(QStringLiteral("homePane"));
+
+    // Preview with the transport buttons over it.
+    canvas_ = new VyrnPreviewCanvas(true, nullptr, &store_, &preview_);
+    canvas_->setObjectName(QStringLiteral("homePreview"));
+    auto* frame = new RoundedFrame(canvas_, 12);
+    frame->setFixedHeight(270);
+    auto* dock = new QWidget(frame);
+    auto* buttons = new QHBoxLayout(dock);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(6);
+    auto* previous = overlayButton(QStringLiteral("previousButton"), QStringLiteral("backward.frame.fill"),
+                                   QStringLiteral("Previous"), dock);
+    pause_ = overlayButton(QStringLiteral("pauseButton"), QStringLiteral("pause.fill"), QStringLiteral("Pause"), dock);
+    auto* nextButton = overlayButton(QStringLiteral("nextButton"), QStringLiteral("forward.frame.fill"), QStringLiteral("Next"), dock);
+    auto* fullscreen = overlayButton(QStringLiteral("fullscreenButton"), QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                     QStringLiteral("Fullscreen Preview (Ctrl+F)"), dock);
+    fullscreen->setIcon(theme::symbolIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), Qt::white, 13));
+    makeProminent(fullscreen);
+    for (auto* b : {previous, pause_, nextButton, fullscreen}) buttons->addWidget(b);
+    new CornerDock(frame, dock);
+    addSection()->addFullRow(frame, {4, 4, 4, 4});
+    connect(previous, &QPushButton::clicked, this, [this] { preview_.showPrevious(); });
+    connect(pause_, &QPushButton::clicked, this, [this] { preview_.togglePause(); });
+    connect(nextButton, &QPushButton::clicked, this, [this] { preview_.showNext(); });
+    connect(fullscreen, &QPushButton::clicked, this, [] { FullscreenPreviewWindowController::show(); });
+
+    // Activation status.
+    auto* statusBox = new QWidget();
+    auto* statusColumn = new QVBoxLayout(statusBox);
+    statusColumn->setContentsMargins(0, 4, 0, 4);
+    statusColumn->setSpacing(6);
+    auto* statusRow = new QHBoxLayout();
+    statusRow->setSpacing(12);
+    statusIcon_ = new QLabel(statusBox);
+    statusIcon_->setObjectName(QStringLiteral("statusIcon"));
+    statusIcon_->setFixedSize(26, 26);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    statusTitle_ = makeLabel({}, theme::weighted(font(), QFont::Medium), theme::primary(), statusBox);
+    statusTitle_->setObjectName(QStringLiteral("statusTitle"));
+    statusSubtitle_ = makeLabel({}, theme::captionFont(), theme::secondary(), statusBox);
+    statusSubtitle_->setObjectName(QStringLiteral("statusSubtitle"));
+    statusSubtitle_->setWordWrap(true);
+    texts->addWidget(statusTitle_);
+    texts->addWidget(statusSubtitle_);
+    action_ = new QPushButton(statusBox);
+    action_->setObjectName(QStringLiteral("activateButton"));
+    action_->setCursor(Qt::PointingHandCursor);
+    makeProminent(action_);
+    statusRow->addWidget(statusIcon_);
+    statusRow->addLayout(texts, 1);
+    statusRow->addWidget(action_);
+    statusColumn->addLayout(statusRow);
+    feedback_ = makeLabel({}, theme::captionFont(), theme::green(), statusBox);
+    feedback_->setObjectName(QStringLiteral("feedback"));
+    feedback_->setWordWrap(true);
+    feedback_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    feedback_->hide();
+    statusColumn->addWidget(feedback_);
+    addSection()->addFullRow(statusBox, {12, 8, 12, 8});
+    connect(action_, &QPushButton::clicked, this, [this] {
+        if (status_.isDefault) testNow();
+        else activateScreensaver();
+    });
+
+    // Style presets.
+    auto* grid = new QWidget();
+    auto* cards = new QGridLayout(grid);
+    cards->setContentsMargins(0, 2, 0, 2);
+    cards->setSpacing(8);
+    const auto& presets = VyrnSettings::presets();
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        const VyrnPreset& preset = presets[i];
+        auto* card = new SelectableCard(qstr(preset.name), qstr(preset.summary), SelectableCard::Look{}, grid);
+        card->setObjectName(QStringLiteral("presetCard_") + qstr(preset.id));
+        cards->addWidget(card, static_cast<int>(i / 2), static_cast<int>(i % 2));
+        presetCards_[preset.id] = card;
+        connect(card, &QAbstractButton::clicked, this, [this, i] {
+            VyrnSettings next = store_.settings();
+            VyrnSettings::presets()[i].apply(next);
+            store_.setSettings(next);  // one write: one save at most
+        });
+    }
+    cards->setColumnStretch(0, 1);
+    cards->setColumnStretch(1, 1);
+    addSection(QStringLiteral("Style"))->addFullRow(grid, {10, 10, 10, 10});
+
+    // Quick setup.
+    auto* quick = addSection(QStringLiteral("Quick Setup"));
+    QStringList poolLabels;
+    for (PoolMode m : allCases<PoolMode>()) poolLabels << qstr(label(m));
+    poolMode_ = new SegmentedPicker(poolLabels);
+    poolMode_->setObjectName(QStringLiteral("poolModePicker"));
+    quick->addRow(QStringLiteral("Which vyrn"), poolMode_);
+    showName_ = new ToggleSwitch();
+    showName_->setObjectName(QStringLiteral("showNameToggle"));
+    quick->addRow(QStringLiteral("Show name on screen"), showName_);
+    showClock_ = new ToggleSwitch();
+    showClock_->setObjectName(QStringLiteral("showClockToggle"));
+    quick->addRow(QStringLiteral("Show clock"), showClock_);
+    connect(poolMode_, &SegmentedPicker::activated, this, [this](int i) {
+        VyrnSettings next = store_.settings();
+        next.poolMode = allCases<PoolMode>()[static_cast<std::size_t>(i)];
+        store_.setSettings(next);
+    });
+    connect(showName_, &QAbstractButton::clicked, this, [this](bool on) {
+        VyrnSettings next = store_.settings();
+        next.showName = on;
+        store_.setSettings(next);
+    });
+    connect(showClock_, &QAbstractButton::clicked, this, [this](bool on) {
+        VyrnSettings next = store_.settings();
+        next.showClock = on;
+        store_.setSettings(next);
+    });
+
+    observer_ = store_.addObserver([this] { refreshSettings(); });
+    connect(&preview_, &LivePreviewController::isPausedChanged, this, &HomePane::refreshPause);
+    refreshSettings();
+    refreshPause();
+    refreshStatus();
+}
+
+HomePane::~HomePane() { store_.removeObserver(observer_); }
+
+void HomePane::refreshSettings() {
+    const VyrnSettings& s = store_.settings();
+    const auto selected = s.matchingPresetID();
+    for (auto& [id, card] : presetCards_) card->setOn(selected && *selected == id);
+    const auto modes = allCases<PoolMode>();
+    poolMode_->setCurrentIndex(static_cast<int>(std::find(modes.begin(), modes.end(), s.poolMode) - modes.begin()));
+    showName_->setChecked(s.showName);
+    showClock_->setChecked(s.showClock);
+}
+
+void HomePane::refreshPause() {
+    const bool paused = preview_.isPaused();
+    pause_->setIcon(theme::symbolIcon(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"), theme::primary(), 13));
+    pause_->setProperty("symbol", paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
+    pause_->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+}
+
+void HomePane::refreshStatus() {
+    const bool active = status_.isDefault;
+    const QString symbol = active ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("screensaver");
+    statusIcon_->setPixmap(theme::symbolPixmap(symbol, active ? theme::green() : theme::accent(), 26, devicePixelRatioF()));
+    statusIcon_->setProperty("symbol", symbol);
+    statusTitle_->setText(active ? QStringLiteral("Active as your Mac screensaver")
+                                 : QStringLiteral("Ready to set as your Mac screensaver"));
+    statusSubtitle_->setText(active ? QStringLiteral("Changes you make here update your screensaver automatically.")
+                                    : QStringLiteral("Installs the screensaver and sets it as your default in one click."));
+    action_->setText(active ? QStringLiteral("Test Now") : QStringLiteral("Use as Mac Screensaver"));
+    feedback_->setVisible(feedbackMessage_.has_value());
+    if (feedbackMessage_) {
+        feedback_->setText(*feedbackMessage_);
+        setLabelColor(feedback_, feedbackIsError_ ? theme::red() : theme::green());
+    }
+}
+
+void HomePane::activateScreensaver() {
+    try {
+        ScreensaverInstaller::setAsDefaultScreensaver();
+        status_ = ScreensaverInstaller::currentStatus();
+        feedbackMessage_ = QStringLiteral("Umbrascope is now your default Mac screensaver.");
+        feedbackIsError_ = false;
+    } catch (const InstallError& e) {
+        feedbackMessage_ = QString::fromStdString(e.description());
+        feedbackIsError_ = true;
+    } catch (const std::exception& e) {
+        // Anything else the file system throws is still a failed attempt, not a crash.
+        feedbackMessage_ = QString::fromLocal8Bit(e.what());
+        feedbackIsError_ = true;
+    }
+    refreshStatus();
+}
+
+void HomePane::testNow() { platform::activateScreenSaver(); }
+
+}  // namespace umbrascope

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "install/ScreensaverInstaller.h"
+#include "settings/VyrnSettingsStore.h"
+#include "ui/WidgetKit.h"
+
+namespace umbrascope {
+
+class LivePreviewController;
+class VyrnPreviewCanvas;
+
+// The first pane: live preview with transport buttons, activation status with its one-click
+// action, the style presets and the quick settings. Reads and writes the store directly.
+class HomePane : public FormPane {
+    Q_OBJECT
+
+public:
+    explicit HomePane(QWidget* parent = nullptr);
+    ~HomePane() override;
+
+    const ScreensaverStatus& status() const { return status_; }
+    const std::optional<QString>& feedbackMessage() const { return feedbackMessage_; }
+    bool feedbackIsError() const { return feedbackIsError_; }
+
+private:
+    void refreshSettings();
+    void refreshPause();
+    void refreshStatus();
+    void activateScreensaver();
+    void testNow();
+
+    VyrnSettingsStore& store_;
+    LivePreviewController& preview_;
+    ScreensaverStatus status_;
+    std::optional<QString> feedbackMessage_;
+    bool feedbackIsError_ = false;
+
+    VyrnPreviewCanvas* canvas_;
+    QPushButton* pause_;
+    QLabel* statusIcon_;
+    QLabel* statusTitle_;
+    QLabel* statusSubtitle_;
+    QPushButton* action_;
+    QLabel* feedback_;
+    std::map<std::string, SelectableCard*> presetCards_;
+    SegmentedPicker* poolMode_;
+    class ToggleSwitch* showName_;
+    class ToggleSwitch* showClock_;
+    VyrnSettingsStore::ObserverId observer_ = 0;
+};
+
+}  // namespace umbrascope

@@ -1,0 +1,243 @@
+#include "ui/SettingsView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "preview/FullscreenPreviewWindowController.h"
+#include "preview/LivePreviewController.h"
+#include "ui/AboutPane.h"
+#include "ui/AdvancedPane.h"
+#include "ui/CollectionPane.h"
+#include "ui/HomePane.h"
+#include "ui/Theme.h"
+#include "ui/WidgetKit.h"
+
+namespace umbrascope {
+
+namespace {
+
+QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QToolButton* toolButton(const QString& objectName, const QString& icon, const QString& text, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setIcon(theme::symbolIcon(icon, theme::primary(), 16));
+    b->setIconSize({16, 16});
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    if (!text.isEmpty()) {
+        b->setText(text);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    return b;
+}
+
+}  // namespace
+
+// ---- Sidebar ----
+
+SidebarRow::SidebarRow(SettingsTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab) {
+    setObjectName(QStringLiteral("sidebar_") + qstr(rawValue(tab)));
+    setText(qstr(label(tab)));
+    setCheckable(true);
+    setAutoExclusive(false);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(30);
+}
+
+void SidebarRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::withOpacity(theme::accent(), 0.85));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    } else if (underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 14));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    const QColor ink = isChecked() ? QColor(Qt::white) : theme::primary();
+    const QPixmap icon = theme::symbolPixmap(qstr(iconName(tab_)), ink, 16, devicePixelRatioF());
+    p.drawPixmap(10, (height() - 16) / 2, icon);
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(rect().adjusted(36, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+SettingsSidebarView::SettingsSidebarView(SettingsNavigation& navigation, QWidget* parent)
+    : QWidget(parent), navigation_(navigation) {
+    setObjectName(QStringLiteral("sidebar"));
+    setFixedWidth(200);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 14, 8, 10);
+    column->setSpacing(2);
+    auto* heading = makeLabel(QStringLiteral("Umbrascope"), theme::weighted(theme::captionFont(), QFont::DemiBold),
+                              theme::tertiary(), this);
+    heading->setContentsMargins(10, 0, 0, 6);
+    column->addWidget(heading);
+    for (SettingsTab tab : allCases<SettingsTab>()) {
+        auto* row = new SidebarRow(tab, this);
+        rows_[tab] = row;
+        column->addWidget(row);
+        connect(row, &QAbstractButton::clicked, this, [this, tab] {
+            navigation_.setSelectedTab(tab);
+            showSelection();  // a click on the selected row must not uncheck it
+        });
+    }
+    auto* version = makeLabel(AppVersion::displayString(), theme::footnoteMonospaced(), theme::tertiary(), this);
+    version->setObjectName(QStringLiteral("versionRow"));
+    version->setContentsMargins(6 + 4, 8 + 4, 6, 8);  // row insets: 4 on top, then the row's own padding
+    version->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    column->addWidget(version);
+    column->addStretch(1);
+    connect(&navigation_, &SettingsNavigation::selectedTabChanged, this, &SettingsSidebarView::showSelection);
+    showSelection();
+}
+
+void SettingsSidebarView::showSelection() {
+    for (auto& [tab, row] : rows_) row->setChecked(navigation_.selectedTab() == tab);
+}
+
+void SettingsSidebarView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), theme::sidebarBackground());
+    p.setPen(QColor(0, 0, 0, 120));
+    p.drawLine(width() - 1, 0, width() - 1, height());
+}
+
+// ---- Detail ----
+
+SettingsDetailView::SettingsDetailView(UpdaterManager& updater, QWidget* parent)
+    : QWidget(parent), updater_(updater) {
+    setObjectName(QStringLiteral("detail"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+}
+
+void SettingsDetailView::setTab(SettingsTab tab) {
+    if (pane_) {
+        if (auto* collection = qobject_cast<CollectionPane*>(pane_.data())) collectionQuery_ = collection->searchText();
+        pane_->hide();
+        pane_->deleteLater();
+    }
+    tab_ = tab;
+    QWidget* pane = nullptr;
+    switch (tab) {
+        case SettingsTab::screensaver: pane = new HomePane(this); break;
+        case SettingsTab::collection: {
+            auto* collection = new CollectionPane(this);
+            collection->setSearchText(collectionQuery_);
+            pane = collection;
+            break;
+        }
+        case SettingsTab::advanced: pane = new AdvancedPane(this); break;
+        case SettingsTab::about: pane = new AboutPane(updater_, this); break;
+    }
+    pane_ = pane;
+    layout()->addWidget(pane);
+}
+
+// ---- SettingsView ----
+
+SettingsView::SettingsView(SettingsNavigation& navigation, UpdaterManager& updater, QWidget* parent)
+    : QWidget(parent), navigation_(navigation) {
+    setObjectName(QStringLiteral("settingsView"));
+    setMinimumSize(720, 540);
+    auto* split = new QHBoxLayout(this);
+    split->setContentsMargins(0, 0, 0, 0);
+    split->setSpacing(0);
+    sidebar_ = new SettingsSidebarView(navigation_, this);
+    split->addWidget(sidebar_);
+
+    auto* right = new QVBoxLayout();
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setFixedHeight(48);
+    auto* bar = new QHBoxLayout(toolbar);
+    bar->setContentsMargins(12, 6, 14, 6);
+    bar->setSpacing(4);
+    back_ = toolButton(QStringLiteral("backButton"), QStringLiteral("chevron.left"), {}, toolbar);
+    forward_ = toolButton(QStringLiteral("forwardButton"), QStringLiteral("chevron.right"), {}, toolbar);
+    title_ = makeLabel({}, theme::weighted(theme::scaled(font(), 1.18), QFont::DemiBold), theme::primary(), toolbar);
+    title_->setObjectName(QStringLiteral("detailTitle"));
+    title_->setContentsMargins(8, 0, 0, 0);
+    auto* next = toolButton(QStringLiteral("toolbarNextButton"), QStringLiteral("forward.frame"), QStringLiteral("Next"), toolbar);
+    next->setToolTip(QStringLiteral("Skip to next vyrn"));
+    auto* fullscreen = toolButton(QStringLiteral("toolbarFullscreenButton"), QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                  QStringLiteral("Fullscreen"), toolbar);
+    fullscreen->setToolTip(QStringLiteral("Open fullscreen preview (Ctrl+F)"));
+    bar->addWidget(back_);
+    bar->addWidget(forward_);
+    bar->addWidget(title_);
+    bar->addStretch(1);
+    bar->addWidget(next);
+    bar->addWidget(fullscreen);
+    right->addWidget(toolbar);
+    auto* rule = new QWidget(this);
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.45);"));
+    right->addWidget(rule);
+    detail_ = new SettingsDetailView(updater, this);
+    right->addWidget(detail_, 1);
+    split->addLayout(right, 1);
+
+    connect(back_, &QToolButton::clicked, this, &SettingsView::goBack);
+    connect(forward_, &QToolButton::clicked, this, &SettingsView::goForward);
+    connect(next, &QToolButton::clicked, this, [] { LivePreviewController::shared().showNext(); });
+    connect(fullscreen, &QToolButton::clicked, this, [] { FullscreenPreviewWindowController::show(); });
+    connect(&navigation_, &SettingsNavigation::selectedTabChanged, this, &SettingsView::selectionChanged);
+
+    detail_->setTab(navigation_.selectedTab().value_or(SettingsTab::screensaver));
+    updateToolbar();
+}
+
+void SettingsView::selectionChanged() {
+    const SettingsTab tab = navigation_.selectedTab().value_or(SettingsTab::screensaver);
+    if (tab != detail_->tab() || !detail_->pane()) detail_->setTab(tab);
+    recordNavigation();
+    updateToolbar();
+}
+
+void SettingsView::recordNavigation() {
+    if (isHistoryNavigation_) return;
+    const auto selection = navigation_.selectedTab();
+    if (!selection) return;
+    // Compared with the last entry, not the one being shown.
+    if (!navigationHistory_.empty() && navigationHistory_.back() == *selection) return;
+    if (historyIndex_ < static_cast<int>(navigationHistory_.size()) - 1)
+        navigationHistory_.resize(static_cast<std::size_t>(historyIndex_) + 1);
+    navigationHistory_.push_back(*selection);
+    historyIndex_ = static_cast<int>(navigationHistory_.size()) - 1;
+}
+
+void SettingsView::goBack() {
+    if (historyIndex_ <= 0) return;
+    isHistoryNavigation_ = true;
+    --historyIndex_;
+    navigation_.setSelectedTab(navigationHistory_[static_cast<std::size_t>(historyIndex_)]);
+    QTimer::singleShot(0, this, [this] { isHistoryNavigation_ = false; });
+    updateToolbar();
+}
+
+void SettingsView::goForward() {
+    if (historyIndex_ >= static_cast<int>(navigationHistory_.size()) - 1) return;
+    isHistoryNavigation_ = true;
+    ++historyIndex_;
+    navigation_.setSelectedTab(navigationHistory_[static_cast<std::size_t>(historyIndex_)]);
+    QTimer::singleShot(0, this, [this] { isHistoryNavigation_ = false; });
+    updateToolbar();
+}
+
+void SettingsView::updateToolbar() {
+    back_->setEnabled(historyIndex_ >= 1);
+    forward_->setEnabled(historyIndex_ < static_cast<int>(navigationHistory_.size()) - 1);
+    title_->setText(qstr(label(detail_->tab())));
+}
+
+}  // namespace umbrascope

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStringList>
+#include <QWidget>
+
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace umbrascope {
+
+// A row of mutually exclusive segments. setCurrentIndex() is silent; a click emits activated().
+class SegmentedPicker : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SegmentedPicker(QStringList labels, QWidget* parent = nullptr);
+
+    int currentIndex() const { return current_; }
+    void setCurrentIndex(int index);
+    QString label(int index) const { return labels_.value(index); }
+    int count() const { return static_cast<int>(labels_.size()); }
+    // Where segment `index` is, in widget coordinates.
+    QRect segmentRect(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void activated(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QStringList labels_;
+    int current_ = -1;
+};
+
+// An on/off switch. setChecked() is silent for the bindings (they listen to clicked()).
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit ToggleSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {38, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A selectable card: a bold title with a check mark when on and a secondary line below.
+class SelectableCard : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    struct Look {
+        int radius = 10;
+        QMargins padding{12, 10, 12, 10};
+        int lineSpacing = 3;
+        double onBorderOpacity = 0.55;
+        QFont::Weight titleWeight = QFont::DemiBold;
+        bool smallSubtitle = false;  // caption-2 instead of caption
+    };
+
+    SelectableCard(const QString& title, const QString& subtitle, Look look, QWidget* parent = nullptr);
+
+    bool isOn() const { return on_; }
+    void setOn(bool on);
+    QString title() const { return title_->text(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Look look_;
+    QLabel* title_;
+    QLabel* subtitle_;
+    QLabel* check_;
+    bool on_ = false;
+};
+
+// A colour swatch that opens the colour chooser (no opacity) and reports the pick.
+class ColorWell : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit ColorWell(QWidget* parent = nullptr);
+    QColor color() const { return color_; }
+    void setColor(const QColor& color);
+    QSize sizeHint() const override { return {44, 24}; }
+    // What a pick in the chooser does; tests call it directly.
+    void pick(const QColor& color);
+
+signals:
+    void colorPicked(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void choose();
+    QColor color_;
+};
+
+// One rounded group of rows with a header above and a footer below, as in a grouped form.
+// Separators are drawn between the visible rows.
+class FormSection : public QWidget {
+    Q_OBJECT
+
+public:
+    FormSection(const QString& header, const QString& footer, QWidget* parent = nullptr);
+
+    // A row with a label on the left and the content on the right.
+    QWidget* addRow(const QString& label, QWidget* content);
+    // A row whose content spans the width.
+    QWidget* addFullRow(QWidget* content, QMargins margins = {12, 8, 12, 8});
+    QWidget* group() const { return group_; }
+
+private:
+    QWidget* group_;
+    QVBoxLayout* rows_;
+};
+
+// The scrolling page of a pane: sections stacked with the form's spacing.
+class FormPane : public QScrollArea {
+    Q_OBJECT
+
+public:
+    explicit FormPane(QWidget* parent = nullptr);
+    FormSection* addSection(const QString& header = {}, const QString& footer = {});
+
+private:
+    QVBoxLayout* column_;
+};
+
+// Shows a child clipped to a rounded rectangle with a thin light border drawn inside it.
+class RoundedFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    RoundedFrame(QWidget* content, int radius, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* content_;
+    QWidget* overlay_;
+    int radius_;
+};
+
+// A text label in a given font and colour.
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+void setLabelColor(QLabel* label, const QColor& color);
+
+// A button in the bordered-prominent (accent) style.
+void makeProminent(QAbstractButton* button);
+
+}  // namespace umbrascope

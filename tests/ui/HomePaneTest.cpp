@@ -1,0 +1,182 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "preview/LivePreviewController.h"
+#include "preview/VyrnPreviewCanvas.h"
+#include "ui/HomePane.h"
+#include "ui/UiTestSupport.h"
+
+using namespace umbrascope;
+
+class HomePaneTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HomePane> pane;
+    VyrnSettingsStore& store = VyrnSettingsStore::shared();
+    test::RecordingCentre& centre = test::recordingCentre();
+
+    template <class T>
+    T* find(const QString& name) {
+        T* w = pane->findChild<T*>(name);
+        if (!w) qFatal("no %s", qPrintable(name));
+        return w;
+    }
+    SelectableCard* card(const std::string& id) { return find<SelectableCard>(QStringLiteral("presetCard_") + QString::fromStdString(id)); }
+    QStringList selectedCards() {
+        QStringList out;
+        for (const auto& p : VyrnSettings::presets())
+            if (card(p.id)->isOn()) out << QString::fromStdString(p.id);
+        return out;
+    }
+    void clickSegment(SegmentedPicker* picker, int i) {
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(i).center());
+    }
+
+private slots:
+    void initTestCase() { test::applyTheme(); }
+    void init() {
+        test::resetStore();
+        LivePreviewController::shared().setPaused(false);
+        pane = std::make_unique<HomePane>();
+        pane->resize(640, 900);
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    }
+    void cleanup() { pane.reset(); }
+
+    void defaultsSelectClassic() {
+        QCOMPARE(selectedCards(), QStringList{"classic"});
+        VyrnSettings s = store.settings();
+        s.speed = 1.7;  // as the Advanced pane would
+        store.setSettings(s);
+        QCOMPARE(selectedCards(), QStringList{});
+    }
+
+    void presetCards_data() {
+        QTest::addColumn<QString>("id");
+        for (const auto& p : VyrnSettings::presets()) QTest::newRow(p.id.c_str()) << QString::fromStdString(p.id);
+    }
+    void presetCards() {
+        QFETCH(QString, id);
+        const auto& presets = VyrnSettings::presets();
+        const auto& preset = *std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.id == id.toStdString(); });
+        VyrnSettings expected = store.settings();
+        preset.apply(expected);
+        const bool changes = !(expected == store.settings());
+
+        QTest::mouseClick(card(preset.id), Qt::LeftButton);
+        QCOMPARE(store.settings(), expected);
+        QCOMPARE(selectedCards(), QStringList{id});
+        // One write: one save and broadcast, none when the preset changes nothing.
+        QCOMPARE(centre.posts.size(), std::size_t(changes ? 1 : 0));
+
+        QTest::mouseClick(card(preset.id), Qt::LeftButton);
+        QCOMPARE(centre.posts.size(), std::size_t(changes ? 1 : 0));
+        QCOMPARE(selectedCards(), QStringList{id});
+    }
+
+    void quickSetup() {
+        auto* picker = find<SegmentedPicker>(QStringLiteral("poolModePicker"));
+        QCOMPARE(picker->label(0), QStringLiteral("Favorites (66)"));
+        QCOMPARE(picker->label(1), QStringLiteral("All 1,025"));
+        QCOMPARE(picker->label(2), QStringLiteral("Custom"));
+        QCOMPARE(picker->currentIndex(), 1);
+        VyrnSettings s = store.settings();
+        s.selectedGenerations = {2, 5};
+        store.setSettings(s);
+        clickSegment(picker, 2);
+        QCOMPARE(store.settings().poolMode, PoolMode::generations);
+        QCOMPARE(store.settings().selectedGenerations, (std::vector<int>{2, 5}));
+        clickSegment(picker, 0);
+        QCOMPARE(store.settings().poolMode, PoolMode::popular);
+
+        QTest::mouseClick(find<ToggleSwitch>(QStringLiteral("showNameToggle")), Qt::LeftButton);
+        QVERIFY(store.settings().showName);
+        QTest::mouseClick(find<ToggleSwitch>(QStringLiteral("showClockToggle")), Qt::LeftButton);
+        QVERIFY(store.settings().showClock);
+        // A change made elsewhere shows here.
+        s = store.settings();
+        s.showClock = false;
+        s.poolMode = PoolMode::all;
+        store.setSettings(s);
+        QVERIFY(!find<ToggleSwitch>(QStringLiteral("showClockToggle"))->isChecked());
+        QCOMPARE(picker->currentIndex(), 1);
+    }
+
+    void pauseButtonFollowsTheController() {
+        auto* pause = find<QPushButton>(QStringLiteral("pauseButton"));
+        QCOMPARE(pause->toolTip(), QStringLiteral("Pause"));
+        QCOMPARE(pause->property("symbol").toString(), QStringLiteral("pause.fill"));
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QVERIFY(LivePreviewController::shared().isPaused());
+        QCOMPARE(pause->toolTip(), QStringLiteral("Resume"));
+        QCOMPARE(pause->property("symbol").toString(), QStringLiteral("play.fill"));
+        QVERIFY(find<VyrnPreviewCanvas>(QStringLiteral("homePreview"))->canvas().engine().isPaused);
+        LivePreviewController::shared().togglePause();  // as the menu does
+        QCOMPARE(pause->toolTip(), QStringLiteral("Pause"));
+        QCOMPARE(pause->property("symbol").toString(), QStringLiteral("pause.fill"));
+    }
+
+    void transportStepsRegisteredCanvasesOnly() {
+        VyrnFourierEngine& live = find<VyrnPreviewCanvas>(QStringLiteral("homePreview"))->canvas().engine();
+        if (live.dataset().count < 3) QSKIP("needs the shipped shape library");
+        VyrnPreviewCanvas loose(false);  // not connected to the controller
+        VyrnFourierEngine& other = loose.canvas().engine();
+        const int otherNext = other.nextIndexValue();
+        const bool otherMorphing = other.isMorphing();
+
+        int from = live.currentIndex();
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QCOMPARE(live.nextIndexValue(), live.computeNextIndex(from));
+        from = live.currentIndex();
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("previousButton")), Qt::LeftButton);
+        QCOMPARE(live.nextIndexValue(), live.computePrevIndex(from));
+        QCOMPARE(other.nextIndexValue(), otherNext);
+        QCOMPARE(other.isMorphing(), otherMorphing);
+        QCOMPARE(find<QPushButton>(QStringLiteral("fullscreenButton"))->toolTip(),
+                 QStringLiteral("Fullscreen Preview (Ctrl+F)"));
+    }
+
+    void activationFailsInRedThenSucceedsInGreen() {
+        auto* action = find<QPushButton>(QStringLiteral("activateButton"));
+        auto* feedback = find<QLabel>(QStringLiteral("feedback"));
+        QCOMPARE(action->text(), QStringLiteral("Use as Mac Screensaver"));
+        QCOMPARE(find<QLabel>(QStringLiteral("statusTitle"))->text(), QStringLiteral("Ready to set as your Mac screensaver"));
+        QCOMPARE(find<QLabel>(QStringLiteral("statusSubtitle"))->text(),
+                 QStringLiteral("Installs the screensaver and sets it as your default in one click."));
+        QVERIFY(feedback->isHidden());
+        {
+            test::FakeBundle noModule(false);
+            QTest::mouseClick(action, Qt::LeftButton);
+        }
+        QVERIFY(feedback->isVisible());
+        QCOMPARE(feedback->text(), QStringLiteral("Could not find Umbrascope.saver inside the app bundle."));
+        QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::red());
+        QCOMPARE(action->text(), QStringLiteral("Use as Mac Screensaver"));
+        QVERIFY(!pane->status().isDefault);
+
+        if (!ScreensaverInstaller::currentStatus().isInstalled && QStandardPaths::findExecutable("xscreensaver").isEmpty())
+            QSKIP("making the module the default needs XScreenSaver here");
+        {
+            test::FakeBundle withModule(true);
+            QTest::mouseClick(action, Qt::LeftButton);
+        }
+        QCOMPARE(feedback->text(), QStringLiteral("Umbrascope is now your default Mac screensaver."));
+        QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::green());
+        QVERIFY(pane->status().isDefault);
+        QCOMPARE(action->text(), QStringLiteral("Test Now"));
+        QCOMPARE(find<QLabel>(QStringLiteral("statusTitle"))->text(), QStringLiteral("Active as your Mac screensaver"));
+        QCOMPARE(find<QLabel>(QStringLiteral("statusSubtitle"))->text(),
+                 QStringLiteral("Changes you make here update your screensaver automatically."));
+        QCOMPARE(find<QLabel>(QStringLiteral("statusIcon"))->property("symbol").toString(),
+                 QStringLiteral("checkmark.circle.fill"));
+
+        // A pane shown later reads the status afresh.
+        HomePane again;
+        QCOMPARE(again.findChild<QPushButton*>(QStringLiteral("activateButton"))->text(), QStringLiteral("Test Now"));
+    }
+};
+
+QTEST_MAIN(HomePaneTest)
+#include "HomePaneTest.moc"
