@@ -92,7 +92,7 @@ TEST(Seam, CapturesToolsAndRestores) {
     EXPECT_EQ(runTool("/bin/false", {}), 1);
 }
 
-TEST(OpenUrl, PassesOnlyAbsoluteUrlsToTheOpener) {
+TEST(Desktop, OpensOnlyAbsoluteUrlsAndFindsTheScreenSaverTools) {
     std::vector<std::vector<std::string>> runs;
     auto previous = setProcessRunner([&](const std::string&, const std::vector<std::string>& a) {
         runs.push_back(a);
@@ -113,6 +113,26 @@ TEST(OpenUrl, PassesOnlyAbsoluteUrlsToTheOpener) {
     EXPECT_TRUE(openUrl("https://example.org/a?b=c"));
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0], std::vector<std::string>{"https://example.org/a?b=c"});
+
+    // The XScreenSaver equivalents of "test now" and the settings pane, with the older name of
+    // the settings program as the fallback.
+    runs.clear();
+    std::vector<std::string> paths;
+    setProcessRunner([&](const std::string& p, const std::vector<std::string>& a) {
+        paths.push_back(p);
+        runs.push_back(a);
+        return 0;
+    });
+    for (const char* tool : {"xscreensaver-command", "xscreensaver-demo"}) {
+        std::ofstream(fs::path(dir) / tool) << "#!/bin/sh\n";
+        fs::permissions(fs::path(dir) / tool, fs::perms::owner_all);
+    }
+    EXPECT_TRUE(activateScreenSaver());
+    EXPECT_TRUE(openScreenSaverSettings());
+    const std::vector<std::string> expectedPaths{std::string(dir) + "/xscreensaver-command",
+                                                 std::string(dir) + "/xscreensaver-demo"};
+    EXPECT_EQ(paths, expectedPaths);
+    EXPECT_EQ(runs, (std::vector<std::vector<std::string>>{{"-activate"}, {}}));
 
     setenv("PATH", "/nonexistent", 1);
     EXPECT_FALSE(openUrl("https://example.org/"));
