@@ -86,6 +86,7 @@ void QPainterCanvas::strokePath(const CanvasPath& path) {
 }
 
 std::optional<QPainterCanvas::Similarity> QPainterCanvas::similarity() const {
+    // Logical to pixel coordinates; it includes an image's pixel ratio.
     const QTransform t = painter_->combinedTransform();
     if (t.type() > QTransform::TxScale || t.m11() != t.m22() || !(t.m11() > 0)) return std::nullopt;
     return Similarity{t.m11(), t.dx(), t.dy()};
@@ -94,8 +95,10 @@ std::optional<QPainterCanvas::Similarity> QPainterCanvas::similarity() const {
 QRect QPainterCanvas::visibleRect() const {
     QPaintDevice* device = painter_->device();
     const qreal dpr = device->devicePixelRatio();
-    QRect r(0, 0, qRound(device->width() * dpr), qRound(device->height() * dpr));
-    if (painter_->hasClipping()) r &= painter_->combinedTransform().mapRect(painter_->clipBoundingRect()).toAlignedRect();
+    QRect r = device->devType() == QInternal::Image ? static_cast<QImage*>(device)->rect()
+                                                    : QRect(0, 0, qRound(device->width() * dpr), qRound(device->height() * dpr));
+    if (painter_->hasClipping())
+        r &= painter_->combinedTransform().mapRect(painter_->clipBoundingRect()).toAlignedRect();
     return r;
 }
 

@@ -118,3 +118,36 @@ TEST(StrokeRasterizer, CanvasStrokeLooksLikeQPaintersOwn) {
     EXPECT_NEAR(qRed(ours.pixel(170, 100)), 230, 3);
     EXPECT_NEAR(qGreen(ours.pixel(170, 100)), 115, 3);
 }
+
+TEST(StrokeRasterizer, CanvasFollowsThePaintersTransformAndPixelRatio) {
+    CanvasPath line;
+    line.moveTo(10, 10.5);
+    line.quadTo(25, 10.5, 40, 10.5);
+    struct Case {
+        const char* name;
+        qreal ratio;
+        QPointF translate;
+        QPoint onLine, offLine;  // pixels
+    };
+    const std::vector<Case> cases{
+        {"plain", 1, {0, 0}, {25, 10}, {25, 20}},
+        {"translated", 1, {5, 30}, {30, 40}, {25, 10}},
+        {"pixel ratio 2", 2, {0, 0}, {50, 21}, {25, 10}},
+    };
+    for (const auto& c : cases) {
+        QImage img(120, 120, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        img.setDevicePixelRatio(c.ratio);
+        {
+            QPainter p(&img);
+            p.translate(c.translate);
+            QPainterCanvas canvas(p);
+            canvas.setRoundJoinsAndCaps();
+            canvas.setStrokeColor({1, 1, 1, 1});
+            canvas.setLineWidth(2);
+            canvas.strokePath(line);
+        }
+        EXPECT_GT(qRed(img.pixel(c.onLine)), 200) << c.name;
+        EXPECT_EQ(qRed(img.pixel(c.offLine)), 0) << c.name;
+    }
+}
