@@ -219,9 +219,13 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
             const float* __restrict cw = colWeight_.data() + (Xa - area.left());
             const int n = Xb - Xa;
             for (int i = 0; i < n; ++i) vals[i] = mix[ci[i]] + cw[i] * (mix[ci[i] + 1] - mix[ci[i]]);
-            // Below half a level the pixel would round back to itself: the result is exact.
+            // Below half a level the pixel would round back to itself: such pixels at the ends
+            // of the run are not even read, and inside it the formula leaves them unchanged.
+            int first = 0, last = n - 1;
+            while (first <= last && vals[first] < 0.25f) ++first;
+            while (last >= first && vals[last] < 0.25f) --last;
             std::uint32_t* __restrict px = line + Xa;
-            for (int i = 0; i < n; ++i) {
+            for (int i = first; i <= last; ++i) {
                 const float sa = vals[i] < 0.25f ? 0.0f : vals[i];
                 const float keep = 1.0f - sa * (1.0f / 255.0f);
                 const std::uint32_t d = px[i];
