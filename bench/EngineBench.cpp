@@ -72,6 +72,19 @@ void BM_ComputeShifts(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeShifts)->Unit(benchmark::kMicrosecond);
 
+// A morph start towards a creature not yet synthesised: one outline built, then the three
+// alignments (a jump within the first 60 ms abandons the previous morph).
+void BM_MorphStartColdCache(benchmark::State& state) {
+    VyrnFourierEngine engine(library(), VyrnSettings{}, quiet());
+    int target = 0;
+    for (auto _ : state) {
+        target = (target + 1) % static_cast<int>(library().count);
+        if (target == engine.currentIndex()) target = (target + 1) % static_cast<int>(library().count);
+        engine.jumpTo(target);
+    }
+}
+BENCHMARK(BM_MorphStartColdCache)->Unit(benchmark::kMicrosecond);
+
 void BM_BestShift(benchmark::State& state) {
     static const auto lib = bench::creatureLikeLibrary(2);
     VyrnShapeCache cache(*lib);
