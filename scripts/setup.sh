@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libplist-dev libplist-utils
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  dbus dbus-x11 xvfb xauth x11-utils imagemagick python3 xdotool
+  dbus dbus-x11 xvfb xauth x11-utils imagemagick python3
   # screen-saver module on X11
   libxcb1-dev xscreensaver
   # the saver's end-to-end check resizes a host window

@@ -56,9 +56,10 @@ AboutPane::AboutPane(UpdaterManager& updaterManager, QWidget* parent) : FormPane
         {QStringLiteral("homeLink"), QStringLiteral("More Experiments at ") + QString::fromLatin1(siteName), homeUrl},
     };
     for (const auto& [objectName, text, url] : links) {
-        auto* link = new QPushButton(text);
+        auto* link = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));  // no mnemonic
         link->setObjectName(objectName);
         link->setProperty("link", true);
+        link->setAccessibleName(text);
         link->setProperty("url", QString::fromLatin1(url));
         link->setCursor(Qt::PointingHandCursor);
         link->setToolTip(QString::fromLatin1(url));

@@ -161,7 +161,7 @@ SelectableCard::SelectableCard(const QString& title, const QString& subtitle, Lo
     top->setSpacing(6);
     title_ = makeLabel(title, theme::weighted(font(), look.titleWeight), theme::primary(), this);
     check_ = new QLabel(this);
-    const int checkSize = QFontMetrics(theme::captionFont()).height() - 2;
+    const int checkSize = look.smallSubtitle ? 13 : 15;
     check_->setPixmap(theme::symbolPixmap(QStringLiteral("checkmark.circle.fill"), theme::accent(), checkSize,
                                           devicePixelRatioF()));
     check_->setVisible(false);

@@ -94,7 +94,7 @@ private slots:
         const QStringList texts{"Download & Media Kit", "Play Web Version", "More Experiments at umbrascope.app"};
         for (int i = 0; i < order.size(); ++i) {
             auto* link = find<QPushButton>(pane, order[i]);
-            QCOMPARE(link->text(), texts[i]);
+            QCOMPARE(link->text().replace(QStringLiteral("&&"), QStringLiteral("&")), texts[i]);
             QVERIFY(link->property("url").toString().startsWith(QStringLiteral("https://")));
         }
     }
