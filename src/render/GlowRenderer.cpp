@@ -170,7 +170,6 @@ void GlowRenderer::verticalPass(int w, int h) {
 void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, int f, double r, double g, double b,
                              double alpha) {
     const int tiles = (w + tileW_ - 1) / tileW_;
-    const bool opaque = target.format() == QImage::Format_RGB32;
     const float scale = static_cast<float>(alpha * 255.0);
     const float cr = static_cast<float>(r), cg = static_cast<float>(g), cb_ = static_cast<float>(b);
     const auto ws = static_cast<std::size_t>(w);
@@ -225,8 +224,9 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
             while (first <= last && vals[first] < 0.25f) ++first;
             while (last >= first && vals[last] < 0.25f) --last;
             std::uint32_t* __restrict px = line + Xa;
+            // Branch-free so it vectorises; an opaque target's alpha stays 255 by the formula.
             for (int i = first; i <= last; ++i) {
-                const float sa = vals[i] < 0.25f ? 0.0f : vals[i];
+                const float sa = vals[i];
                 const float keep = 1.0f - sa * (1.0f / 255.0f);
                 const std::uint32_t d = px[i];
                 const float a = sa + static_cast<float>(d >> 24) * keep + 0.5f;
@@ -234,7 +234,7 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
                 const float gg = sa * cg + static_cast<float>((d >> 8) & 0xffu) * keep + 0.5f;
                 const float bb = sa * cb_ + static_cast<float>(d & 0xffu) * keep + 0.5f;
                 const auto to8 = [](float c) { return static_cast<std::uint32_t>(static_cast<int>(std::min(c, 255.0f))); };
-                px[i] = ((opaque ? 0xffu : to8(a)) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
+                px[i] = (to8(a) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
             }
         });
     }

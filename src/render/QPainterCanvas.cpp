@@ -153,7 +153,6 @@ void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, con
     const float cr = static_cast<float>(std::clamp(color.r, 0.0, 1.0));
     const float cg = static_cast<float>(std::clamp(color.g, 0.0, 1.0));
     const float cb = static_cast<float>(std::clamp(color.b, 0.0, 1.0));
-    const bool opaque = target.format() == QImage::Format_RGB32;
     const QRect area = QRect(coverage_.x0(), coverage_.y0(), coverage_.width(), coverage_.height()) & visible;
     constexpr int tw = StrokeRasterizer::kTileW;
     for (int Y = area.top(); Y <= area.bottom(); ++Y) {
@@ -165,6 +164,7 @@ void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, con
             if (!((tiles[t / 64] >> (t % 64)) & 1u)) continue;
             const int xa = std::max(t * tw, area.left() - coverage_.x0());
             const int xb = std::min((t + 1) * tw, area.right() + 1 - coverage_.x0());
+            // Branch-free so it vectorises; an opaque target's alpha stays 255 by the formula.
             std::uint32_t* __restrict px = line + coverage_.x0();
             for (int x = xa; x < xb; ++x) {
                 const float sa = row[x] * a;
@@ -175,7 +175,7 @@ void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, con
                 const float gg = sa * cg + static_cast<float>((d >> 8) & 0xffu) * keep + 0.5f;
                 const float bb = sa * cb + static_cast<float>(d & 0xffu) * keep + 0.5f;
                 const auto to8 = [](float v) { return static_cast<std::uint32_t>(static_cast<int>(std::min(v, 255.0f))); };
-                px[x] = ((opaque ? 0xffu : to8(oa)) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
+                px[x] = (to8(oa) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
             }
         }
     }
