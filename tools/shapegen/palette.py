@@ -37,9 +37,21 @@ def _rgb(hexstr):
 
 
 def visible(rgb):
-    """Same hue, lightness kept between 0.45 and 0.80 so it glows on black."""
+    """Same hue, lightness kept between 0.45 and 0.80 and a perceived brightness of at
+    least 0.28, so it glows on black (a pure blue of lightness 0.45 still looks dark)."""
     h, l, s = colorsys.rgb_to_hls(*rgb)
-    return colorsys.hls_to_rgb(h, min(0.80, max(0.45, l)), s)
+    l = min(0.80, max(0.45, l))
+    while l < 0.80 and _luma(colorsys.hls_to_rgb(h, l, s)) < 0.28:
+        l += 0.02
+    return colorsys.hls_to_rgb(h, l, s)
+
+
+def _luma(rgb):
+    return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2]
+
+
+def lift(hexstr):
+    return _hex(visible(_rgb(hexstr)))
 
 
 def is_coloured(rgba):

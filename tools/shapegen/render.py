@@ -33,7 +33,7 @@ def contact_sheet(C, colours, path, cols=41, cell=48, ss=3):
     big.resize((cols * cell, rows * cell), Image.LANCZOS).save(path, optimize=True)
 
 
-def morph_gif(C, colours, path, starts, steps=4, size=320, hold=10, frames=24):
+def morph_gif(C, colours, path, starts, steps=3, size=240, hold=8, frames=20):
     """A walk of a few steps from each start, holding each creature and morphing as the engine does."""
     imgs = []
     for s in starts:

@@ -40,6 +40,7 @@ POPULAR = [1, 4, 6, 7, 9, 25, 26, 27, 34, 38, 54, 58, 59, 61, 65, 79, 93, 94, 10
            248, 249, 251, 252, 255, 258, 282, 330, 359, 380, 384, 385, 387, 390, 393, 405, 445,
            448, 487, 491, 493, 494, 495, 498, 501, 609, 643, 644]
 FRILLO_SOURCE = ("game-icons", "chameleon-glyph")
+ROLL_OFF = np.exp(-2.0 * (np.abs(trace.FREQS) / trace.ORDER) ** 2)
 
 
 def seed_of(*parts):
@@ -83,7 +84,9 @@ def process(row):
     xy = trace.resample(trace.outer_contour(mask))
     c0 = complex(np.mean(xy[:, 0]), np.mean(xy[:, 1]))
     c_px = trace.coefficients(xy)
-    fixed, damping = shapes.untangle(c_px)
+    # a gentle roll-off of the upper harmonics: the outline keeps its features but loses
+    # the pixel-level wobble that would only make similar creatures look different
+    fixed, damping = shapes.untangle(c_px * ROLL_OFF)
     if fixed is None:
         return dict(row, error="outline crosses itself at any damping")
     iou = fidelity(fixed, c0, mask)
@@ -139,17 +142,29 @@ def orient(items):
 
 
 def prune_report(reals, D, keep):
-    """Names of the outlines farthest from all others, removed one by one until `keep` remain."""
-    alive = np.ones(len(reals), bool)
+    """Outlines whose removal shortens the tour most, taken out one by one until `keep` remain.
+
+    The library order has to step between similar shapes; an outline that lies far from
+    all others forces two long steps. Starred outlines are never proposed.
+    """
+    alive = list(range(len(reals)))
+    path = list(tour(D))
     out = []
-    while alive.sum() > keep:
-        idx = np.flatnonzero(alive)
-        sub = D[np.ix_(idx, idx)] + np.eye(len(idx)) * 1e9
-        nn = sub.min(axis=1)
-        cand = [k for k in np.argsort(-nn) if not reals[idx[k]]["star"]]
-        k = cand[0]
-        alive[idx[k]] = False
-        out.append((reals[idx[k]]["set"], reals[idx[k]]["name"], float(nn[k])))
+    while len(path) > keep:
+        p = np.array(path)
+        prev = np.concatenate([[-1], p[:-1]])
+        nxt = np.concatenate([p[1:], [-1]])
+        save = (np.where(prev >= 0, D[p, np.maximum(prev, 0)], 0)
+                + np.where(nxt >= 0, D[p, np.maximum(nxt, 0)], 0)
+                - np.where((prev >= 0) & (nxt >= 0), D[np.maximum(prev, 0), np.maximum(nxt, 0)], 0))
+        save = np.where([reals[i]["star"] for i in p], -np.inf, save)
+        k = int(np.argmax(save))
+        out.append((reals[p[k]]["set"], reals[p[k]]["name"], float(save[k])))
+        del path[k]
+        if len(out) % 10 == 0:
+            sub = np.array(path)
+            improved = tour(D[np.ix_(sub, sub)], np.arange(len(sub)))
+            path = list(sub[improved])
     for s, n, d in out:
         print(f"{s}\t{n}\t{d:.3f}")
 
@@ -184,6 +199,9 @@ def make_variants(reals, needed, D):
     C = np.array([it["coeffs"] for it in reals])
     allC = C.copy()
     path = list(tour(D))
+    print(f"tour through traced outlines: {len(path)} steps, length {D[path[:-1], path[1:]].sum():.1f}, "
+          f"{sum(reals[a]['body'] == reals[b]['body'] for a, b in zip(path, path[1:]))} within one body type",
+          file=sys.stderr)
     m = np.abs(trace.FREQS)
     mid = (m >= 3) & (m <= 10)
     stones = {}  # edge position -> [stone near start, stone near end]
@@ -237,20 +255,36 @@ def make_variants(reals, needed, D):
     return variants, order
 
 
-def tour(D, path=None):
-    """Open path through all outlines, short under D: nearest neighbour, then 2-opt and or-opt."""
+def tour(D, path=None, starts=6):
+    """Open path through all outlines, short under D: nearest neighbour from a few starts,
+    each improved by 2-opt and or-opt; the shortest wins."""
     n = len(D)
     if path is None:
-        start = int(np.argmax(D.sum(axis=1)))  # an outlier makes a good end of an open path
-        path = [start]
-        free = np.ones(n, bool)
-        free[start] = False
-        for _ in range(n - 1):
-            d = np.where(free, D[path[-1]], np.inf)
-            j = int(np.argmin(d))
-            path.append(j)
-            free[j] = False
-    path = np.array(path)
+        best = None
+        # outliers make good ends of an open path
+        for start in np.argsort(-D.sum(axis=1), kind="stable")[:starts]:
+            p = improve(nearest_neighbour(D, int(start)), D)
+            length = D[p[:-1], p[1:]].sum()
+            if best is None or length < best[0] - 1e-12:
+                best = (length, p)
+        return best[1]
+    return improve(np.array(path), D)
+
+
+def nearest_neighbour(D, start):
+    n = len(D)
+    path = [start]
+    free = np.ones(n, bool)
+    free[start] = False
+    for _ in range(n - 1):
+        d = np.where(free, D[path[-1]], np.inf)
+        j = int(np.argmin(d))
+        path.append(j)
+        free[j] = False
+    return np.array(path)
+
+
+def improve(path, D):
     for _ in range(50):
         improved = two_opt(path, D) | or_opt(path, D)
         if not improved:
@@ -365,6 +399,7 @@ def main():
     for t in traced:
         if t["colours"] is None:
             t["colours"] = palette.for_body(t["body"], t["set"], t["name"])
+        t["colours"] = tuple(palette.lift(c) for c in t["colours"])
 
     orient(traced)
     reals, dropped = pick_distinct(traced)
@@ -424,7 +459,7 @@ def main():
     colours = [items[i]["colours"] for i in path]
     render.contact_sheet(ordered, colours, os.path.join(args.docs, "library.png"))
     render.morph_gif(ordered, colours, os.path.join(args.docs, "morph.gif"),
-                     starts=[40, 300, 555, 800])
+                     starts=[40, 420, 800])
 
 
 def dump_meta(meta):
@@ -467,7 +502,8 @@ def statistics(items, path, D, reals, variants, dropped, failed, traced, scale):
     out.append(f"outlines whose upper harmonics were damped to remove self-crossings: {damped}")
     out.append(f"quantisation scale {scale:g}")
     out.append(f"aligned outline distance (RMS over 160 samples, best even offset):")
-    out.append(f"  library order neighbours: mean {tour_d.mean():.4f}, max {tour_d.max():.4f}")
+    out.append(f"  library order neighbours: mean {tour_d.mean():.4f}, max {tour_d.max():.4f}, "
+               f"total {tour_d.sum():.1f}")
     out.append(f"  all pairs: mean {pair.mean():.4f}, min {pair.min():.4f}")
     out.append(f"  ratio all pairs / neighbours: {pair.mean() / tour_d.mean():.2f}")
     out.append(f"  distinctness threshold {DISTINCT}")

@@ -12,7 +12,9 @@ from PIL import Image, ImageDraw, ImageFont
 HERE = os.path.dirname(os.path.abspath(__file__))
 ICONIFY_DIR = os.path.join(HERE, "node_modules", "@iconify-json")
 OPENCLIPART_DIR = "/usr/share/openclipart/svg"
-AEGYPTUS_FONT = "/usr/share/fonts/truetype/ancient-scripts/AegyptusR_hint.ttf"
+FONT_DIR = "/usr/share/fonts/truetype/ancient-scripts"
+FONTS = {"aegyptus": "AegyptusR_hint.ttf", "gardiner": "Gardiner_hint.ttf", "abydos": "AbydosR_hint.ttf",
+         "symbola": "Symbola_hint.ttf"}
 
 # Every source set the manifest may name: licence, authors and where the art comes from.
 SETS = {
@@ -28,7 +30,10 @@ SETS = {
     "emojione": dict(kind="iconify", licence="CC-BY-4.0"),
     "streamline-emojis": dict(kind="iconify", licence="CC-BY-4.0"),
     "openclipart": dict(kind="svgfile", licence="public-domain"),
-    "aegyptus": dict(kind="glyph", licence="Aegyptus-free"),
+    "aegyptus": dict(kind="glyph", licence="free-any-use"),
+    "gardiner": dict(kind="glyph", licence="free-any-use"),
+    "abydos": dict(kind="glyph", licence="free-any-use"),
+    "symbola": dict(kind="glyph", licence="free-any-use"),
 }
 
 RASTER = 512  # pixels on the longer side; enough to keep thin legs and horns
@@ -74,13 +79,15 @@ def rsvg(svg_path, size=RASTER):
     return img
 
 
-def hieroglyph_char(name):
-    """'E001' -> the character EGYPTIAN HIEROGLYPH E001."""
-    return unicodedata.lookup("EGYPTIAN HIEROGLYPH " + name)
+def glyph_char(set_name, name):
+    """Manifest name -> character: Gardiner codes for the hieroglyphs, Unicode names otherwise."""
+    if set_name in ("aegyptus", "gardiner", "abydos"):
+        return unicodedata.lookup("EGYPTIAN HIEROGLYPH " + name)
+    return unicodedata.lookup(name)
 
 
-def render_glyph(ch, size=RASTER):
-    font = ImageFont.truetype(AEGYPTUS_FONT, int(size * 0.8))
+def render_glyph(set_name, ch, size=RASTER):
+    font = ImageFont.truetype(os.path.join(FONT_DIR, FONTS[set_name]), int(size * 0.8))
     img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
     bbox = d.textbbox((0, 0), ch, font=font)
@@ -104,5 +111,5 @@ def rasterise(set_name, name):
     elif kind == "svgfile":
         img = rsvg(os.path.join(OPENCLIPART_DIR, name))
     else:
-        img = render_glyph(hieroglyph_char(name))
+        img = render_glyph(set_name, glyph_char(set_name, name))
     return np.asarray(img)
