@@ -54,6 +54,7 @@ std::vector<const VyrnItem*> CollectionPane::searchResults(const VyrnDataset& da
 // ---- SearchResultRow ----
 
 SearchResultRow::SearchResultRow(const VyrnItem& item, QWidget* parent) : QAbstractButton(parent), index_(item.index) {
+    setAttribute(Qt::WA_Hover);  // repaint the hover highlight
     setObjectName(QStringLiteral("searchRow_%1").arg(item.index));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -43,6 +43,7 @@ SidebarRow::SidebarRow(SettingsTab tab, QWidget* parent) : QAbstractButton(paren
     setText(qstr(label(tab)));
     setCheckable(true);
     setAutoExclusive(false);
+    setAttribute(Qt::WA_Hover);  // repaint the hover highlight
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(30);

@@ -153,6 +153,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 SelectableCard::SelectableCard(const QString& title, const QString& subtitle, Look look, QWidget* parent)
     : QAbstractButton(parent), look_(look) {
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);  // repaint the hover highlight
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(look.padding);
