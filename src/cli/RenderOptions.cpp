@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 namespace umbrascope::cli {
 
@@ -41,26 +40,6 @@ std::optional<std::pair<int, int>> parseSize(const std::string& text) {
     const auto h = parseInteger<int>(text.substr(x + 1));
     if (!w || !h || *w < 1 || *h < 1 || *w > kMaxSide || *h > kMaxSide) return std::nullopt;
     return std::pair{*w, *h};
-}
-
-bool readInt(const nlohmann::json& v, std::int64_t& out) {
-    if (v.is_number_unsigned()) {
-        const auto x = v.get<std::uint64_t>();
-        if (x > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
-        out = static_cast<std::int64_t>(x);
-        return true;
-    }
-    if (v.is_number_integer()) {
-        out = v.get<std::int64_t>();
-        return true;
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (d != std::trunc(d) || d < -0x1p63 || d >= 0x1p63) return false;
-        out = static_cast<std::int64_t>(d);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -227,29 +206,6 @@ std::optional<std::string> frameFileName(const std::string& pattern, int index, 
     }
     if (placeholders > 1 || (frames > 1 && placeholders == 0)) return std::nullopt;
     return out;
-}
-
-std::optional<VyrnPlaybackState> decodePlaybackDocument(std::span<const std::uint8_t> bytes) {
-    const auto doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!doc.is_object()) return std::nullopt;
-    VyrnPlaybackState s;
-    const auto integer = [&](const char* key, std::int64_t& out) {
-        const auto it = doc.find(key);
-        return it != doc.end() && readInt(*it, out);
-    };
-    const auto number = [&](const char* key, double& out) {
-        const auto it = doc.find(key);
-        if (it == doc.end() || !it->is_number()) return false;
-        out = it->get<double>();
-        return true;
-    };
-    const auto flag = doc.find("isMorphing");
-    if (flag == doc.end() || !flag->is_boolean()) return std::nullopt;
-    s.isMorphing = flag->get<bool>();
-    if (!integer("currentIndex", s.currentIndex) || !integer("nextIndex", s.nextIndex) || !integer("stage", s.stage) ||
-        !number("phaseTimeMs", s.phaseTimeMs) || !number("timeMs", s.timeMs) || !number("driftU", s.driftU))
-        return std::nullopt;
-    return s;
 }
 
 }  // namespace umbrascope::cli

@@ -45,7 +45,4 @@ std::string helpText();
 // pattern is unusable for the number of frames.
 std::optional<std::string> frameFileName(const std::string& pattern, int index, int frames);
 
-// The playback-state document, strictly: all seven members with their types.
-std::optional<VyrnPlaybackState> decodePlaybackDocument(std::span<const std::uint8_t> bytes);
-
 }  // namespace umbrascope::cli

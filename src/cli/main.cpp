@@ -16,6 +16,7 @@
 #include "render/QPainterCanvas.h"
 #include "render/SvgCanvas.h"
 #include "settings/VyrnSettingsPersistence.h"
+#include "settings/VyrnStatePersistence.h"
 
 using namespace umbrascope;
 using namespace umbrascope::cli;
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     if (o.stateFile) {
         const auto bytes = platform::readFile(*o.stateFile);
         if (!bytes) return fail("cannot read the playback-state file " + o.stateFile->string());
-        position = decodePlaybackDocument(std::span<const std::uint8_t>(*bytes));
+        position = VyrnStatePersistence::decodeDocument(std::span<const std::uint8_t>(*bytes));
         if (!position) return fail(o.stateFile->string() + " is not a valid playback-state document");
         if (o.clockMs) position->timeMs = *o.clockMs;
     } else if (o.creature) {

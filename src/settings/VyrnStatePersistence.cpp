@@ -65,7 +65,9 @@ bool forEachField(S& s, F&& f) {
            f("driftU", s.driftU);
 }
 
-std::optional<std::string> encode(const VyrnPlaybackState& state) {
+}  // namespace
+
+std::optional<std::string> VyrnStatePersistence::encodeDocument(const VyrnPlaybackState& state) {
     if (!std::isfinite(state.phaseTimeMs) || !std::isfinite(state.timeMs) || !std::isfinite(state.driftU))
         return std::nullopt;
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
@@ -76,8 +78,7 @@ std::optional<std::string> encode(const VyrnPlaybackState& state) {
     return doc.dump();
 }
 
-// Strict: every member present with its type; extra members are ignored.
-std::optional<VyrnPlaybackState> decode(std::span<const std::uint8_t> bytes) {
+std::optional<VyrnPlaybackState> VyrnStatePersistence::decodeDocument(std::span<const std::uint8_t> bytes) {
     const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
     if (!doc.is_object()) return std::nullopt;
     VyrnPlaybackState state;
@@ -89,19 +90,17 @@ std::optional<VyrnPlaybackState> decode(std::span<const std::uint8_t> bytes) {
     return state;
 }
 
-}  // namespace
-
 std::optional<VyrnPlaybackState> VyrnStatePersistence::load() {
     std::optional<VyrnPlaybackState> found;
     VyrnSettingsPersistence::readStores(kKey, stateFile(), [&](std::span<const std::uint8_t> bytes) {
-        found = decode(bytes);
+        found = decodeDocument(bytes);
         return found.has_value();
     });
     return found;
 }
 
 void VyrnStatePersistence::save(const VyrnPlaybackState& state) {
-    const auto document = encode(state);
+    const auto document = encodeDocument(state);
     if (!document) return;
     VyrnSettingsPersistence::writeStores(kKey, stateFile(), *document);
 }

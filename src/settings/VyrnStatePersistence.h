@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "settings/VyrnPlaybackState.h"
 
@@ -14,6 +17,11 @@ struct VyrnStatePersistence {
 
     // Writes every store it can; silent on failure, and writes nothing for a non-finite value.
     static void save(const VyrnPlaybackState& state);
+
+    // Compact JSON with all seven members; nothing when a number is not finite.
+    static std::optional<std::string> encodeDocument(const VyrnPlaybackState& state);
+    // Strict: every member present with its type; extra members are ignored.
+    static std::optional<VyrnPlaybackState> decodeDocument(std::span<const std::uint8_t> bytes);
 };
 
 }  // namespace umbrascope
