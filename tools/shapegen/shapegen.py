@@ -458,8 +458,10 @@ def main():
     ordered = back[path]
     colours = [items[i]["colours"] for i in path]
     render.contact_sheet(ordered, colours, os.path.join(args.docs, "library.png"))
-    render.morph_gif(ordered, colours, os.path.join(args.docs, "morph.gif"),
-                     starts=[40, 420, 800])
+    # show walks that start at striking creatures spread over the library
+    starred = [k for k, i in enumerate(path) if items[i].get("star")]
+    starts = [min(starred, key=lambda k: abs(k - f * len(path))) for f in (0.2, 0.5, 0.8)]
+    render.morph_gif(ordered, colours, os.path.join(args.docs, "morph.gif"), starts=starts)
 
 
 def dump_meta(meta):
