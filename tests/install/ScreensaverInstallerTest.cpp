@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 
 #include "install/InstallError.h"
@@ -42,6 +44,7 @@ struct PatchCase {
     const char* fixture;
     std::vector<std::string> patchedSections;  // JSON pointers into the store
 };
+void PrintTo(const PatchCase& c, std::ostream* os) { *os << c.name; }
 
 class StorePatchingTable : public ::testing::TestWithParam<PatchCase> {};
 
@@ -130,6 +133,7 @@ struct FailureCase {
     int code;
     const char* description;  // exact, when the text is ours to fix
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class StoreFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -315,6 +319,7 @@ struct StatusCase {
     bool isDefault;
     std::optional<std::string> current;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class StatusTable : public ::testing::TestWithParam<StatusCase> {};
 
@@ -368,6 +373,7 @@ struct RegistrationCase {
     const char* home;
     const char* command;  // the entry's command, $DATA standing for the data folder
 };
+void PrintTo(const RegistrationCase& c, std::ostream* os) { *os << c.name; }
 
 class XScreenSaverRegistrationTable : public ::testing::TestWithParam<RegistrationCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sstream>
 
 #include "install/InstallTestSupport.h"
@@ -98,6 +100,7 @@ struct LayoutCase {
     std::string file;
     std::string expected;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class XScreenSaverLayouts : public ::testing::TestWithParam<LayoutCase> {};
 

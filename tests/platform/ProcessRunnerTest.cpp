@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ struct RunCase {
     std::vector<std::string> arguments;
     int expected;
 };
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class RunProcess : public ::testing::TestWithParam<RunCase> {};
 

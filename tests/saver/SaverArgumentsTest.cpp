@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "saver/SaverArguments.h"
 
 namespace umbrascope {
@@ -15,6 +17,7 @@ struct Case {
     bool help = false;
     const char* error = nullptr;  // a fragment of the message
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SaverArgumentsTable : public ::testing::TestWithParam<Case> {};
 
