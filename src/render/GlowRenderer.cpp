@@ -4,35 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/TileRuns.h"
+
 namespace umbrascope {
-
-namespace {
-
-// Calls fn(first, last) for every run of set bits in a row of tile flags.
-template <class Fn>
-void forEachRun(const std::uint64_t* words, int count, int tiles, Fn fn) {
-    int t = 0;
-    while (t < tiles) {
-        const std::uint64_t w = words[t / 64] >> (t % 64);
-        if (w == 0) {
-            t = (t / 64 + 1) * 64;
-            continue;
-        }
-        t += std::countr_zero(w);
-        if (t >= tiles) break;
-        int e = t;
-        while (e < tiles && ((words[e / 64] >> (e % 64)) & 1u)) ++e;
-        fn(t, e);
-        t = e;
-    }
-    (void)count;
-}
-
-void setRange(std::uint64_t* words, int a, int b) {
-    for (int t = a; t < b; ++t) words[t / 64] |= std::uint64_t{1} << (t % 64);
-}
-
-}  // namespace
 
 int GlowRenderer::downscaleFor(double sigma) {
     // Keeps about 2.4 cells of sigma or more, where bilinear upsampling stays within about
@@ -68,10 +42,10 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
             const float* src = cov.row(y);
             float* dst = &m_[static_cast<std::size_t>(y + oy) * ws];
             std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>((y + oy) * words_)];
-            forEachRun(cov.tiles(y), cov.words(), tiles, [&](int t0, int t1) {
+            forEachRun(cov.tiles(y), tiles, [&](int t0, int t1) {
                 const int a = t0 * StrokeRasterizer::kTileW, b = std::min(cov.width(), t1 * StrokeRasterizer::kTileW);
                 for (int x = a; x < b; ++x) dst[x + ox] += src[x];
-                setRange(occ, (a + ox) / tileW_, (b - 1 + ox) / tileW_ + 1);
+                setRun(occ, (a + ox) / tileW_, (b - 1 + ox) / tileW_ + 1);
             });
         }
         return;
@@ -89,7 +63,7 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
         float* bot = top + ws;
         std::uint64_t* occTop = &maskOcc_[static_cast<std::size_t>(gy * words_)];
         std::uint64_t* occBot = occTop + words_;
-        forEachRun(cov.tiles(y), cov.words(), tiles, [&](int t0, int t1) {
+        forEachRun(cov.tiles(y), tiles, [&](int t0, int t1) {
             const int a = t0 * StrokeRasterizer::kTileW, b = std::min(cov.width(), t1 * StrokeRasterizer::kTileW);
             for (int x = a; x < b; ++x) {
                 const float c = src[x];
@@ -104,8 +78,8 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
                 bot[gx + 1] += cs * wx * wy;
             }
             const int ta = std::max(0, (a + ox) / f - 1) / tileW_, tb = ((b + ox) / f + 1) / tileW_ + 1;
-            setRange(occTop, ta, tb);
-            setRange(occBot, ta, tb);
+            setRun(occTop, ta, tb);
+            setRun(occBot, ta, tb);
         });
     }
 }
@@ -131,9 +105,9 @@ void GlowRenderer::horizontalPass(int w, int h) {
         const float* m = &m_[static_cast<std::size_t>(y) * ws];
         const std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
         std::uint64_t* hocc = &hOcc_[static_cast<std::size_t>(y * words_)];
-        forEachRun(occ, words_, tiles, [&](int t0, int t1) { setRange(hocc, std::max(0, t0 - grow), std::min(tiles, t1 + grow)); });
+        forEachRun(occ, tiles, [&](int t0, int t1) { setRun(hocc, std::max(0, t0 - grow), std::min(tiles, t1 + grow)); });
         float* out = &h_[static_cast<std::size_t>(y) * ws];
-        forEachRun(hocc, words_, tiles, [&](int t0, int t1) {
+        forEachRun(hocc, tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
             for (int k = -radius_; k <= radius_; ++k) {
                 const float kv = kernel_[static_cast<std::size_t>(k + radius_)];
@@ -155,7 +129,7 @@ void GlowRenderer::verticalPass(int w, int h) {
         for (int yy = ya; yy <= yb; ++yy)
             for (int i = 0; i < words_; ++i) vocc[i] |= hOcc_[static_cast<std::size_t>(yy * words_ + i)];
         float* out = &v_[static_cast<std::size_t>(y) * ws];
-        forEachRun(vocc, words_, tiles, [&](int t0, int t1) {
+        forEachRun(vocc, tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
             for (int yy = ya; yy <= yb; ++yy) {
                 const float kv = kernel_[static_cast<std::size_t>(yy - y + radius_)];
@@ -167,28 +141,82 @@ void GlowRenderer::verticalPass(int w, int h) {
     }
 }
 
+const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols) {
+    // Two rows are cached: a device row blends two neighbouring grid rows, and the next device
+    // rows mostly need the same ones again.
+    int slot = rows_[0].row == row ? 0 : rows_[1].row == row ? 1 : -1;
+    if (slot < 0) {
+        slot = rows_[0].row == other ? 1 : 0;
+        UpRow& r = rows_[static_cast<std::size_t>(slot)];
+        if (f > 1)
+            for (const auto& [a, b] : r.filled) std::fill(r.values.begin() + a, r.values.begin() + b, 0.f);
+        r.row = row;
+        r.spans.clear();
+        r.filled.clear();
+        const float* cells = &v_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
+        const int tiles = (w + tileW_ - 1) / tileW_;
+        const auto add = [&](std::vector<std::pair<int, int>>& list, int a, int b) {
+            // Pixels that interpolate from cells a … b − 1.
+            const int lo = std::max((a - 1) * f, cols.left()), hi = std::min((b + 1) * f, cols.right() + 1);
+            if (lo >= hi) return;
+            if (!list.empty() && lo <= list.back().second)
+                list.back().second = std::max(list.back().second, hi);
+            else
+                list.emplace_back(lo, hi);
+        };
+        forEachRun(&vOcc_[static_cast<std::size_t>(row * words_)], tiles, [&](int t0, int t1) {
+            int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
+            // The neighbouring row may need this one's faint values too.
+            if (f > 1) add(r.filled, a, b);
+            // Cells below the threshold cannot lift any pixel by half a level: what is painted
+            // ends at the first and last brighter cell.
+            while (a < b && cells[a] < threshold) ++a;
+            while (b > a && cells[b - 1] < threshold) --b;
+            if (a < b) add(r.spans, a, b);
+        });
+        if (f > 1) {
+            float* __restrict out = r.values.data();
+            const int* __restrict ci = colIndex_.data();
+            const float* __restrict cw = colWeight_.data();
+            for (const auto& [a, b] : r.filled)
+                for (int i = a; i < b; ++i) out[i] = cells[ci[i]] + cw[i] * (cells[ci[i] + 1] - cells[ci[i]]);
+        }
+    }
+    const UpRow& r = rows_[static_cast<std::size_t>(slot)];
+    return f > 1 ? r.values.data() : &v_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
+}
+
 void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, int f, double r, double g, double b,
                              double alpha) {
-    const int tiles = (w + tileW_ - 1) / tileW_;
     const float scale = static_cast<float>(alpha * 255.0);
     const float cr = static_cast<float>(r), cg = static_cast<float>(g), cb_ = static_cast<float>(b);
-    const auto ws = static_cast<std::size_t>(w);
     const float inv = 1.0f / static_cast<float>(f);
     const int x0 = grid_.left(), y0 = grid_.top();
-    std::vector<std::uint64_t> occ(static_cast<std::size_t>(words_));
-    // Where each column samples the grid: the cell to its left (the grid has a spare column
-    // on the right) and the weight of the next one.
-    const auto cols = static_cast<std::size_t>(area.width());
-    colIndex_.resize(cols);
-    colWeight_.resize(cols);
-    row_.resize(cols);
-    mix_.resize(static_cast<std::size_t>(w) + 1);
-    for (int X = area.left(); X <= area.right(); ++X) {
-        const float u = (static_cast<float>(X - x0) + 0.5f) * inv - 0.5f;
-        const int xa = std::clamp(static_cast<int>(std::floor(u)), 0, w - 2);
-        colIndex_[static_cast<std::size_t>(X - area.left())] = xa;
-        colWeight_[static_cast<std::size_t>(X - area.left())] = std::clamp(u - static_cast<float>(xa), 0.0f, 1.0f);
+    // Columns of the area relative to the grid's left edge.
+    const QRect cols(area.left() - x0, 0, area.width(), 1);
+    const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(f);
+    for (auto& row : rows_) {
+        for (const auto& [lo, hi] : row.filled) std::fill(row.values.begin() + lo, row.values.begin() + hi, 0.f);
+        row.filled.clear();
+        row.spans.clear();
+        row.row = -1;
     }
+    if (f > 1) {
+        // Where each column samples the grid: the cell to its left (the grid has a spare
+        // column on the right) and the weight of the next one.
+        colIndex_.resize(n);
+        colWeight_.resize(n);
+        for (int i = 0; i < static_cast<int>(n); ++i) {
+            const float u = (static_cast<float>(i) + 0.5f) * inv - 0.5f;
+            const int xa = std::clamp(static_cast<int>(std::floor(u)), 0, w - 2);
+            colIndex_[static_cast<std::size_t>(i)] = xa;
+            colWeight_[static_cast<std::size_t>(i)] = std::clamp(u - static_cast<float>(xa), 0.0f, 1.0f);
+        }
+        for (auto& row : rows_)
+            if (row.values.size() < n) row.values.assign(n, 0.f);
+    }
+    // Below half a level a pixel would round back to itself.
+    const float threshold = 0.25f / scale;
 
     for (int Y = area.top(); Y <= area.bottom(); ++Y) {
         // Device pixel centres sit at (Y + 0.5) − y0 in mask units of f.
@@ -198,35 +226,16 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
         int yb = ya + 1;
         ya = std::clamp(ya, 0, h - 1);
         yb = std::clamp(yb, 0, h - 1);
-        for (int i = 0; i < words_; ++i)
-            occ[static_cast<std::size_t>(i)] = vOcc_[static_cast<std::size_t>(ya * words_ + i)] |
-                                                vOcc_[static_cast<std::size_t>(yb * words_ + i)];
-        const float* ra = &v_[static_cast<std::size_t>(ya) * ws];
-        const float* rb = &v_[static_cast<std::size_t>(yb) * ws];
-        auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(Y));
-        forEachRun(occ.data(), words_, tiles, [&](int t0, int t1) {
-            const int Xa = std::max(area.left(), x0 + t0 * tileW_ * f - f);
-            const int Xb = std::min(area.right() + 1, x0 + t1 * tileW_ * f + f);
-            // Blend the two grid rows over the run's cells, interpolate along the row, then
-            // composite; the first and last loops vectorise.
-            const int ca = colIndex_[static_cast<std::size_t>(Xa - area.left())];
-            const int cb = colIndex_[static_cast<std::size_t>(Xb - 1 - area.left())] + 1;
-            float* __restrict mix = mix_.data();
-            for (int c = ca; c <= cb; ++c) mix[c] = (ra[c] + wy * (rb[c] - ra[c])) * scale;
-            float* __restrict vals = row_.data();
-            const int* __restrict ci = colIndex_.data() + (Xa - area.left());
-            const float* __restrict cw = colWeight_.data() + (Xa - area.left());
-            const int n = Xb - Xa;
-            for (int i = 0; i < n; ++i) vals[i] = mix[ci[i]] + cw[i] * (mix[ci[i] + 1] - mix[ci[i]]);
-            // Below half a level the pixel would round back to itself: such pixels at the ends
-            // of the run are not even read, and inside it the formula leaves them unchanged.
-            int first = 0, last = n - 1;
-            while (first <= last && vals[first] < 0.25f) ++first;
-            while (last >= first && vals[last] < 0.25f) --last;
-            std::uint32_t* __restrict px = line + Xa;
-            // Branch-free so it vectorises; an opaque target's alpha stays 255 by the formula.
-            for (int i = first; i <= last; ++i) {
-                const float sa = vals[i];
+        const float* __restrict ra = upsampledRow(ya, yb, w, f, threshold, cols);
+        const float* __restrict rb = upsampledRow(yb, ya, w, f, threshold, cols);
+        const auto& sa_ = rows_[rows_[0].row == ya ? 0 : 1].spans;
+        const auto& sb_ = rows_[rows_[0].row == yb ? 0 : 1].spans;
+        std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(target.scanLine(Y)) + x0;
+        const auto blend = [&](int lo, int hi) {
+            // Branch-free so it vectorises; an opaque target's alpha stays 255 by the formula,
+            // and a pixel below half a level keeps its value.
+            for (int i = lo; i < hi; ++i) {
+                const float sa = (ra[i] + wy * (rb[i] - ra[i])) * scale;
                 const float keep = 1.0f - sa * (1.0f / 255.0f);
                 const std::uint32_t d = px[i];
                 const float a = sa + static_cast<float>(d >> 24) * keep + 0.5f;
@@ -236,7 +245,22 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
                 const auto to8 = [](float c) { return static_cast<std::uint32_t>(static_cast<int>(std::min(c, 255.0f))); };
                 px[i] = (to8(a) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
             }
-        });
+        };
+        // The union of both rows' spans; each row is zero outside its own.
+        std::size_t i = 0, j = 0;
+        while (i < sa_.size() || j < sb_.size()) {
+            auto next = [&] {
+                if (j >= sb_.size() || (i < sa_.size() && sa_[i].first <= sb_[j].first)) return sa_[i++];
+                return sb_[j++];
+            };
+            auto [lo, hi] = next();
+            for (;;) {
+                if (i < sa_.size() && sa_[i].first <= hi) hi = std::max(hi, sa_[i++].second);
+                else if (j < sb_.size() && sb_[j].first <= hi) hi = std::max(hi, sb_[j++].second);
+                else break;
+            }
+            blend(lo, hi);
+        }
     }
 }
 
@@ -245,17 +269,17 @@ void GlowRenderer::clearUsed(int w, int h) {
     const auto ws = static_cast<std::size_t>(w);
     for (int y = 0; y < h; ++y) {
         const auto row = static_cast<std::size_t>(y);
-        forEachRun(&maskOcc_[row * static_cast<std::size_t>(words_)], words_, tiles, [&](int t0, int t1) {
+        forEachRun(&maskOcc_[row * static_cast<std::size_t>(words_)], tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
             std::fill(m_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
                       m_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
         });
-        forEachRun(&hOcc_[row * static_cast<std::size_t>(words_)], words_, tiles, [&](int t0, int t1) {
+        forEachRun(&hOcc_[row * static_cast<std::size_t>(words_)], tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
             std::fill(h_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
                       h_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
         });
-        forEachRun(&vOcc_[row * static_cast<std::size_t>(words_)], words_, tiles, [&](int t0, int t1) {
+        forEachRun(&vOcc_[row * static_cast<std::size_t>(words_)], tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
             std::fill(v_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
                       v_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);

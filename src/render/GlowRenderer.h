@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "render/StrokeRasterizer.h"
@@ -34,6 +35,7 @@ private:
     void horizontalPass(int w, int h);
     void verticalPass(int w, int h);
     void composite(QImage& target, const QRect& area, int w, int h, int f, double r, double g, double b, double alpha);
+    const float* upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols);
     void clearUsed(int w, int h);
 
     std::vector<float> m_, h_, v_;  // mask, horizontal and full blur; zero between calls
@@ -46,7 +48,15 @@ private:
     QRect grid_;  // device rectangle the blur grid covers
     std::vector<int> colIndex_;
     std::vector<float> colWeight_;
-    std::vector<float> row_, mix_;
+    // A grid row interpolated along x to device columns (relative to the grid's left edge):
+    // `spans` are the columns it may change, `filled` the columns whose values are set (zero
+    // elsewhere).
+    struct UpRow {
+        int row = -1;
+        std::vector<std::pair<int, int>> spans, filled;
+        std::vector<float> values;
+    };
+    UpRow rows_[2];
 };
 
 }  // namespace umbrascope

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/TileRuns.h"
+
 namespace umbrascope {
 
 namespace {
@@ -155,17 +157,16 @@ void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, con
     const float cb = static_cast<float>(std::clamp(color.b, 0.0, 1.0));
     const QRect area = QRect(coverage_.x0(), coverage_.y0(), coverage_.width(), coverage_.height()) & visible;
     constexpr int tw = StrokeRasterizer::kTileW;
+    const int count = (coverage_.width() + tw - 1) / tw;
+    const int lo = area.left() - coverage_.x0(), hi = area.right() + 1 - coverage_.x0();
     for (int Y = area.top(); Y <= area.bottom(); ++Y) {
         const int y = Y - coverage_.y0();
         const float* row = coverage_.row(y);
-        const std::uint64_t* tiles = coverage_.tiles(y);
         auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(Y));
-        for (int t = 0; t * tw < coverage_.width(); ++t) {
-            if (!((tiles[t / 64] >> (t % 64)) & 1u)) continue;
-            const int xa = std::max(t * tw, area.left() - coverage_.x0());
-            const int xb = std::min((t + 1) * tw, area.right() + 1 - coverage_.x0());
+        std::uint32_t* __restrict px = line + coverage_.x0();
+        forEachRun(coverage_.tiles(y), count, [&](int t0, int t1) {
+            const int xa = std::max(t0 * tw, lo), xb = std::min(t1 * tw, hi);
             // Branch-free so it vectorises; an opaque target's alpha stays 255 by the formula.
-            std::uint32_t* __restrict px = line + coverage_.x0();
             for (int x = xa; x < xb; ++x) {
                 const float sa = row[x] * a;
                 const float keep = 1.0f - sa * (1.0f / 255.0f);
@@ -177,7 +178,7 @@ void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, con
                 const auto to8 = [](float v) { return static_cast<std::uint32_t>(static_cast<int>(std::min(v, 255.0f))); };
                 px[x] = (to8(oa) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
             }
-        }
+        });
     }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/TileRuns.h"
+
 namespace umbrascope {
 
 namespace {
@@ -112,23 +114,18 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
             if (cov > slot) slot = static_cast<float>(cov);
             touched = true;
         }
-        if (touched) {
-            std::uint64_t* occ = &occ_[static_cast<std::size_t>(y * words_)];
-            for (int t = xa / kTileW; t <= (xb - 1) / kTileW; ++t) occ[t / 64] |= std::uint64_t{1} << (t % 64);
-        }
+        if (touched) setRun(&occ_[static_cast<std::size_t>(y * words_)], xa / kTileW, (xb - 1) / kTileW + 1);
     }
 }
 
 void StrokeRasterizer::clear() {
     const auto ws = static_cast<std::size_t>(w_);
+    const int count = (w_ + kTileW - 1) / kTileW;
     for (int y = 0; y < h_; ++y) {
-        const std::uint64_t* occ = tiles(y);
         float* row = &cov_[static_cast<std::size_t>(y) * ws];
-        for (int t = 0; t * kTileW < w_; ++t)
-            if ((occ[t / 64] >> (t % 64)) & 1u) {
-                const int a = t * kTileW, b = std::min(w_, a + kTileW);
-                std::fill(row + a, row + b, 0.f);
-            }
+        forEachRun(tiles(y), count, [&](int t0, int t1) {
+            std::fill(row + t0 * kTileW, row + std::min(w_, t1 * kTileW), 0.f);
+        });
     }
     std::fill(occ_.begin(), occ_.end(), 0);
 }
