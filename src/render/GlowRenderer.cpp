@@ -8,6 +8,21 @@
 
 namespace umbrascope {
 
+namespace {
+
+// Four floats in one register; GCC and Clang map this to SSE or NEON.
+using F4 = float __attribute__((vector_size(16)));
+
+F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
+
 int GlowRenderer::downscaleFor(double sigma) {
     // Keeps about 2.4 cells of sigma or more, where bilinear upsampling stays within about
     // 3 % of the true curve.
@@ -25,7 +40,6 @@ void GlowRenderer::ensureBuffers(int w, int h) {
         v_.assign(n, 0.f);
     }
     stride_ = w;
-    tileW_ = std::max(8, (w + 511) / 512);
     words_ = ((w + tileW_ - 1) / tileW_ + 63) / 64;
     const auto occ = static_cast<std::size_t>(h) * static_cast<std::size_t>(words_);
     maskOcc_.assign(occ, 0);
@@ -77,7 +91,8 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
                 bot[gx] += cs * (1 - wx) * wy;
                 bot[gx + 1] += cs * wx * wy;
             }
-            const int ta = std::max(0, (a + ox) / f - 1) / tileW_, tb = ((b + ox) / f + 1) / tileW_ + 1;
+            const int ta = std::max(0, (a + ox) / f - 1) / tileW_;
+            const int tb = std::min(stride_ / tileW_, ((b + ox) / f + 1) / tileW_ + 1);
             setRun(occTop, ta, tb);
             setRun(occBot, ta, tb);
         });
@@ -98,9 +113,11 @@ void GlowRenderer::buildKernel(double sigma) {
 }
 
 void GlowRenderer::horizontalPass(int w, int h) {
-    const int tiles = (w + tileW_ - 1) / tileW_;
+    const int tiles = w / tileW_;
     const int grow = (radius_ + tileW_ - 1) / tileW_;
+    const int r = radius_;
     const auto ws = static_cast<std::size_t>(w);
+    const float* k = &kernel_[static_cast<std::size_t>(r)];  // k[-r … r]
     for (int y = 0; y < h; ++y) {
         const float* m = &m_[static_cast<std::size_t>(y) * ws];
         const std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
@@ -108,34 +125,65 @@ void GlowRenderer::horizontalPass(int w, int h) {
         forEachRun(occ, tiles, [&](int t0, int t1) { setRun(hocc, std::max(0, t0 - grow), std::min(tiles, t1 + grow)); });
         float* out = &h_[static_cast<std::size_t>(y) * ws];
         forEachRun(hocc, tiles, [&](int t0, int t1) {
-            const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-            for (int k = -radius_; k <= radius_; ++k) {
-                const float kv = kernel_[static_cast<std::size_t>(k + radius_)];
-                const int lo = std::max(a, -k), hi = std::min(b, w - k);
-                const float* __restrict src = m + k;
-                float* __restrict dst = out;
-                for (int x = lo; x < hi; ++x) dst[x] += kv * src[x];
+            for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
+                if (x >= r && x + kBlock + r <= w) {
+                    // A block of sums held in registers; the kernel is symmetric, so each
+                    // weight multiplies a pair of cells.
+                    const float* p = m + x;
+                    F4 lo = k[0] * load4(p), hi = k[0] * load4(p + 4);
+                    for (int j = 1; j <= r; ++j) {
+                        lo += k[j] * (load4(p - j) + load4(p + j));
+                        hi += k[j] * (load4(p + 4 - j) + load4(p + 4 + j));
+                    }
+                    store4(out + x, lo);
+                    store4(out + x + 4, hi);
+                    continue;
+                }
+                for (int l = x; l < x + kBlock; ++l) {
+                    float sum = 0;
+                    for (int j = std::max(-r, -l); j <= std::min(r, w - 1 - l); ++j) sum += k[j] * m[l + j];
+                    out[l] = sum;
+                }
             }
         });
     }
 }
 
 void GlowRenderer::verticalPass(int w, int h) {
-    const int tiles = (w + tileW_ - 1) / tileW_;
+    const int tiles = w / tileW_;
+    const int r = radius_;
     const auto ws = static_cast<std::size_t>(w);
+    const float* k = &kernel_[static_cast<std::size_t>(r)];
     for (int y = 0; y < h; ++y) {
         std::uint64_t* vocc = &vOcc_[static_cast<std::size_t>(y * words_)];
-        const int ya = std::max(0, y - radius_), yb = std::min(h - 1, y + radius_);
+        const int ya = std::max(0, y - r), yb = std::min(h - 1, y + r);
         for (int yy = ya; yy <= yb; ++yy)
             for (int i = 0; i < words_; ++i) vocc[i] |= hOcc_[static_cast<std::size_t>(yy * words_ + i)];
         float* out = &v_[static_cast<std::size_t>(y) * ws];
+        const float* centre = &h_[static_cast<std::size_t>(y) * ws];
+        const bool inside = ya == y - r && yb == y + r;
         forEachRun(vocc, tiles, [&](int t0, int t1) {
-            const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-            for (int yy = ya; yy <= yb; ++yy) {
-                const float kv = kernel_[static_cast<std::size_t>(yy - y + radius_)];
-                const float* __restrict src = &h_[static_cast<std::size_t>(yy) * ws];
-                float* __restrict dst = out;
-                for (int x = a; x < b; ++x) dst[x] += kv * src[x];
+            for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
+                const float* p = centre + x;
+                F4 lo{}, hi{};
+                if (inside) {
+                    lo = k[0] * load4(p);
+                    hi = k[0] * load4(p + 4);
+                    for (int j = 1; j <= r; ++j) {
+                        const float* up = p - static_cast<std::ptrdiff_t>(j) * static_cast<std::ptrdiff_t>(w);
+                        const float* down = p + static_cast<std::ptrdiff_t>(j) * static_cast<std::ptrdiff_t>(w);
+                        lo += k[j] * (load4(up) + load4(down));
+                        hi += k[j] * (load4(up + 4) + load4(down + 4));
+                    }
+                } else {
+                    for (int yy = ya; yy <= yb; ++yy) {
+                        const float* q = &h_[static_cast<std::size_t>(yy) * ws + static_cast<std::size_t>(x)];
+                        lo += k[yy - y] * load4(q);
+                        hi += k[yy - y] * load4(q + 4);
+                    }
+                }
+                store4(out + x, lo);
+                store4(out + x + 4, hi);
             }
         });
     }
@@ -298,8 +346,13 @@ void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRaste
     if (area.isEmpty()) return;
     const int f = sigma > 0 ? downscaleFor(sigma) : 1;
     grid_ = cov.adjusted(-reach, -reach, reach, reach);
-    const int w = (grid_.width() + f - 1) / f + 1;
+    // Tiles of a power-of-two width, at most 512 per row; the grid is whole tiles wide, so every
+    // run of tiles is a whole number of the blur's 8-cell blocks.
+    int w = (grid_.width() + f - 1) / f + 1;
     const int h = (grid_.height() + f - 1) / f + 1;
+    tileW_ = kBlock;
+    while ((w + tileW_ - 1) / tileW_ > 512) tileW_ *= 2;
+    w = (w + tileW_ - 1) / tileW_ * tileW_;
     ensureBuffers(w, h);
     reduce(coverage, f);
 

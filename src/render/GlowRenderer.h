@@ -29,6 +29,9 @@ public:
     static int reachFor(double blur);
 
 private:
+    // Cells the blur sums at once, in registers.
+    static constexpr int kBlock = 8;
+
     void ensureBuffers(int w, int h);
     void buildKernel(double sigma);
     void reduce(const StrokeRasterizer& coverage, int f);
