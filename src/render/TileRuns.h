@@ -24,7 +24,7 @@ void forEachRun(const std::uint64_t* words, int count, Fn fn) {
             const std::uint64_t rest = ~(words[e / 64] >> (e % 64));
             const int ones = rest == 0 ? 64 - e % 64 : std::countr_zero(rest);
             e += ones;
-            if (e % 64 != 0 || e >= count) break;
+            if (ones == 0 || e % 64 != 0 || e >= count) break;
         }
         if (e > count) e = count;
         fn(t, e);

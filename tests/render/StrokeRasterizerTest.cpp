@@ -8,6 +8,7 @@
 
 #include "render/QPainterCanvas.h"
 #include "render/StrokeRasterizer.h"
+#include "render/TileRuns.h"
 
 using namespace umbrascope;
 
@@ -149,5 +150,39 @@ TEST(StrokeRasterizer, CanvasFollowsThePaintersTransformAndPixelRatio) {
         }
         EXPECT_GT(qRed(img.pixel(c.onLine)), 200) << c.name;
         EXPECT_EQ(qRed(img.pixel(c.offLine)), 0) << c.name;
+    }
+}
+
+TEST(TileRuns, RunsAcrossWordBoundariesMatchABitByBitScan) {
+    struct Case {
+        const char* name;
+        int count;
+        std::vector<std::pair<int, int>> set;  // ranges to set
+    };
+    const std::vector<Case> cases{
+        {"empty", 130, {}},
+        {"one bit", 130, {{5, 6}}},
+        {"ends on a word's last bit", 130, {{60, 64}}},
+        {"ends on a word's last bit, next word set later", 130, {{60, 64}, {70, 72}}},
+        {"crosses one boundary", 130, {{60, 70}}},
+        {"spans a whole word", 200, {{10, 140}}},
+        {"whole words back to back", 192, {{0, 192}}},
+        {"stops at the count", 100, {{90, 128}}},
+        {"several runs", 130, {{0, 1}, {2, 3}, {63, 65}, {127, 130}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint64_t> words(static_cast<std::size_t>((c.count + 63) / 64 + 1), 0);
+        for (const auto& [a, b] : c.set) setRun(words.data(), a, b);
+        std::vector<std::pair<int, int>> want;
+        for (int t = 0; t < c.count; ++t) {
+            if (!((words[static_cast<std::size_t>(t / 64)] >> (t % 64)) & 1u)) continue;
+            if (!want.empty() && want.back().second == t)
+                ++want.back().second;
+            else
+                want.emplace_back(t, t + 1);
+        }
+        std::vector<std::pair<int, int>> got;
+        forEachRun(words.data(), c.count, [&](int a, int b) { got.emplace_back(a, b); });
+        EXPECT_EQ(got, want) << c.name;
     }
 }
