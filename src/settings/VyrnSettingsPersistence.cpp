@@ -9,6 +9,7 @@
 #include "platform/Locations.h"
 #include "platform/PreferenceStore.h"
 #include "platform/PropertyList.h"
+#include "settings/JsonFields.h"
 
 namespace umbrascope {
 
@@ -17,47 +18,13 @@ using json = nlohmann::json;
 
 namespace {
 
+using json_fields::readBool;
+using json_fields::readNumber;
+
+bool readInt(const json& v, int& out) { return json_fields::readInteger(v, out); }
+
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// Each reader leaves out untouched and returns false for a value of the wrong kind.
-
-bool readNumber(const json& v, double& out) {
-    if (!v.is_number()) return false;
-    out = v.get<double>();
-    return true;
-}
-
-bool readBool(const json& v, bool& out) {
-    if (!v.is_boolean()) return false;
-    out = v.get<bool>();
-    return true;
-}
-
-bool readInt(const json& v, int& out) {
-    constexpr auto lo = std::numeric_limits<int>::min();
-    constexpr auto hi = std::numeric_limits<int>::max();
-    if (v.is_number_unsigned()) {
-        const auto x = v.get<std::uint64_t>();
-        if (x > static_cast<std::uint64_t>(hi)) return false;
-        out = static_cast<int>(x);
-        return true;
-    }
-    if (v.is_number_integer()) {
-        const auto x = v.get<std::int64_t>();
-        if (x < lo || x > hi) return false;
-        out = static_cast<int>(x);
-        return true;
-    }
-    // JSON has one number type: 3.0 is the integer 3, 3.5 is not an integer.
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (d != std::trunc(d) || d < lo || d > hi) return false;
-        out = static_cast<int>(d);
-        return true;
-    }
-    return false;
 }
 
 template <class E>

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "settings/JsonFields.h"
 #include "settings/VyrnSettingsPersistence.h"
 
 namespace umbrascope {
@@ -21,42 +22,9 @@ std::filesystem::path stateFile() {
     return folder.empty() ? folder : folder / "state.json";
 }
 
-bool readInt(const json& v, std::int64_t& out) {
-    if (v.is_number_unsigned()) {
-        const auto x = v.get<std::uint64_t>();
-        if (x > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
-        out = static_cast<std::int64_t>(x);
-        return true;
-    }
-    if (v.is_number_integer()) {
-        out = v.get<std::int64_t>();
-        return true;
-    }
-    // An integral value written with a fraction part (3.0) is still that integer.
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (d != std::trunc(d) || d < -0x1p63 || d >= 0x1p63) return false;
-        out = static_cast<std::int64_t>(d);
-        return true;
-    }
-    return false;
-}
-
-bool readNumber(const json& v, double& out) {
-    if (!v.is_number()) return false;
-    out = v.get<double>();
-    return true;
-}
-
-bool readBool(const json& v, bool& out) {
-    if (!v.is_boolean()) return false;
-    out = v.get<bool>();
-    return true;
-}
-
-bool readField(const json& v, std::int64_t& out) { return readInt(v, out); }
-bool readField(const json& v, double& out) { return readNumber(v, out); }
-bool readField(const json& v, bool& out) { return readBool(v, out); }
+bool readField(const json& v, std::int64_t& out) { return json_fields::readInteger(v, out); }
+bool readField(const json& v, double& out) { return json_fields::readNumber(v, out); }
+bool readField(const json& v, bool& out) { return json_fields::readBool(v, out); }
 
 template <class S, class F>
 bool forEachField(S& s, F&& f) {
