@@ -119,11 +119,7 @@ AdvancedPane::AdvancedPane(QWidget* parent)
     actionsColumn->setContentsMargins(0, 0, 0, 0);
     actionsColumn->setSpacing(6);
     actionsColumn->addWidget(actions);
-    feedback_ = makeLabel({}, theme::captionFont(), theme::green());
-    feedback_->setObjectName(QStringLiteral("feedback"));
-    feedback_->setWordWrap(true);
-    feedback_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    feedback_->hide();
+    feedback_ = new ActionFeedbackLabel();
     actionsColumn->addWidget(feedback_);
     system->addFullRow(actionsBox);
     connect(reinstallButton, &QPushButton::clicked, this, &AdvancedPane::reinstall);
@@ -195,26 +191,15 @@ void AdvancedPane::refreshSettings() {
 
 void AdvancedPane::refreshStatus() {
     installedAt_->setText(QString::fromStdString(status_.installedPath));
-    feedback_->setVisible(feedbackMessage_.has_value());
-    if (feedbackMessage_) {
-        feedback_->setText(*feedbackMessage_);
-        setLabelColor(feedback_, feedbackIsError_ ? theme::red() : theme::green());
-    }
 }
 
 void AdvancedPane::reinstall() {
-    try {
-        ScreensaverInstaller::installBundledSaver();
-        status_ = ScreensaverInstaller::currentStatus();
-        feedbackMessage_ = QStringLiteral("Reinstalled Umbrascope.saver.");
-        feedbackIsError_ = false;
-    } catch (const InstallError& e) {
-        feedbackMessage_ = QString::fromStdString(e.description());
-        feedbackIsError_ = true;
-    } catch (const std::exception& e) {
-        feedbackMessage_ = QString::fromLocal8Bit(e.what());
-        feedbackIsError_ = true;
-    }
+    feedback_->run(
+        [this] {
+            ScreensaverInstaller::installBundledSaver();
+            status_ = ScreensaverInstaller::currentStatus();
+        },
+        QStringLiteral("Reinstalled Umbrascope.saver."));
     refreshStatus();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/ActionFeedbackLabel.h"
 #include "install/ScreensaverInstaller.h"
 #include "settings/VyrnSettingsStore.h"
 #include "ui/SliderRow.h"
@@ -24,8 +25,8 @@ public:
     ~AdvancedPane() override;
 
     const ScreensaverStatus& status() const { return status_; }
-    const std::optional<QString>& feedbackMessage() const { return feedbackMessage_; }
-    bool feedbackIsError() const { return feedbackIsError_; }
+    const std::optional<QString>& feedbackMessage() const { return feedback_->message(); }
+    bool feedbackIsError() const { return feedback_->isError(); }
 
 private:
     // A bound slider: its row, the field it edits and how its value reads.
@@ -48,8 +49,6 @@ private:
 
     VyrnSettingsStore& store_;
     ScreensaverStatus status_;
-    std::optional<QString> feedbackMessage_;
-    bool feedbackIsError_ = false;
 
     std::vector<BoundSlider> sliders_;
     std::vector<std::pair<ToggleSwitch*, bool VyrnSettings::*>> toggles_;
@@ -63,7 +62,7 @@ private:
     QWidget* dexNumberRow_;
     QWidget* hudPositionRow_;
     QLabel* installedAt_;
-    QLabel* feedback_;
+    ActionFeedbackLabel* feedback_;
     VyrnSettingsStore::ObserverId observer_ = 0;
 };
 

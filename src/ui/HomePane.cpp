@@ -107,11 +107,7 @@ HomePane::HomePane(QWidget* parent)
     statusRow->addLayout(texts, 1);
     statusRow->addWidget(action_);
     statusColumn->addLayout(statusRow);
-    feedback_ = makeLabel({}, theme::captionFont(), theme::green(), statusBox);
-    feedback_->setObjectName(QStringLiteral("feedback"));
-    feedback_->setWordWrap(true);
-    feedback_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    feedback_->hide();
+    feedback_ = new ActionFeedbackLabel(statusBox);
     statusColumn->addWidget(feedback_);
     addSection()->addFullRow(statusBox, {12, 8, 12, 8});
     connect(action_, &QPushButton::clicked, this, [this] {
@@ -206,27 +202,15 @@ void HomePane::refreshStatus() {
     statusSubtitle_->setText(active ? QStringLiteral("Changes you make here update your screensaver automatically.")
                                     : QStringLiteral("Installs the screensaver and sets it as your default in one click."));
     action_->setText(active ? QStringLiteral("Test Now") : QStringLiteral("Use as Mac Screensaver"));
-    feedback_->setVisible(feedbackMessage_.has_value());
-    if (feedbackMessage_) {
-        feedback_->setText(*feedbackMessage_);
-        setLabelColor(feedback_, feedbackIsError_ ? theme::red() : theme::green());
-    }
 }
 
 void HomePane::activateScreensaver() {
-    try {
-        ScreensaverInstaller::setAsDefaultScreensaver();
-        status_ = ScreensaverInstaller::currentStatus();
-        feedbackMessage_ = QStringLiteral("Umbrascope is now your default Mac screensaver.");
-        feedbackIsError_ = false;
-    } catch (const InstallError& e) {
-        feedbackMessage_ = QString::fromStdString(e.description());
-        feedbackIsError_ = true;
-    } catch (const std::exception& e) {
-        // Anything else the file system throws is still a failed attempt, not a crash.
-        feedbackMessage_ = QString::fromLocal8Bit(e.what());
-        feedbackIsError_ = true;
-    }
+    feedback_->run(
+        [this] {
+            ScreensaverInstaller::setAsDefaultScreensaver();
+            status_ = ScreensaverInstaller::currentStatus();
+        },
+        QStringLiteral("Umbrascope is now your default Mac screensaver."));
     refreshStatus();
 }
 

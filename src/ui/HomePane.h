@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/ActionFeedbackLabel.h"
 #include "install/ScreensaverInstaller.h"
 #include "settings/VyrnSettingsStore.h"
 #include "ui/WidgetKit.h"
@@ -25,8 +26,8 @@ public:
     ~HomePane() override;
 
     const ScreensaverStatus& status() const { return status_; }
-    const std::optional<QString>& feedbackMessage() const { return feedbackMessage_; }
-    bool feedbackIsError() const { return feedbackIsError_; }
+    const std::optional<QString>& feedbackMessage() const { return feedback_->message(); }
+    bool feedbackIsError() const { return feedback_->isError(); }
 
 private:
     void refreshSettings();
@@ -38,8 +39,6 @@ private:
     VyrnSettingsStore& store_;
     LivePreviewController& preview_;
     ScreensaverStatus status_;
-    std::optional<QString> feedbackMessage_;
-    bool feedbackIsError_ = false;
 
     VyrnPreviewCanvas* canvas_;
     QPushButton* pause_;
@@ -47,7 +46,7 @@ private:
     QLabel* statusTitle_;
     QLabel* statusSubtitle_;
     QPushButton* action_;
-    QLabel* feedback_;
+    ActionFeedbackLabel* feedback_;
     std::map<std::string, SelectableCard*> presetCards_;
     SegmentedPicker* poolMode_;
     class ToggleSwitch* showName_;
