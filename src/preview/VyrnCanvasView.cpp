@@ -84,21 +84,27 @@ bool VyrnCanvasView::onScreen() const {
     return !(top->windowState() & Qt::WindowMinimized);
 }
 
-void VyrnCanvasView::paintEvent(QPaintEvent*) {
-    // The frame goes through an opaque image: the glow composites straight into its pixels.
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (pixels.isEmpty()) return;
+const QImage& VyrnCanvasView::renderFrame(QSizeF size, qreal dpr) {
+    // An opaque image: the glow composites straight into its pixels.
+    const QSize pixels = (size * dpr).toSize();
+    if (pixels.isEmpty()) {
+        frame_ = QImage();
+        return frame_;
+    }
     if (frame_.size() != pixels || frame_.devicePixelRatio() != dpr) {
         frame_ = QImage(pixels, QImage::Format_RGB32);
         frame_.setDevicePixelRatio(dpr);
     }
-    {
-        QPainter p(&frame_);
-        render(p, QSizeF(size()));
-    }
+    QPainter p(&frame_);
+    render(p, size);
+    return frame_;
+}
+
+void VyrnCanvasView::paintEvent(QPaintEvent*) {
+    const QImage& frame = renderFrame(QSizeF(size()), devicePixelRatioF());
+    if (frame.isNull()) return;
     QPainter widgetPainter(this);
-    widgetPainter.drawImage(QPointF(0, 0), frame_);
+    widgetPainter.drawImage(QPointF(0, 0), frame);
     ++paints_;
 }
 

@@ -53,6 +53,8 @@ public:
 
     // Paints the frame and the overlays for a surface of the given size.
     void render(QPainter& painter, QSizeF size);
+    // The same into an image of size × dpr pixels kept between frames; null for an empty size.
+    const QImage& renderFrame(QSizeF size, qreal dpr);
 
     const OverlayLayout& lastOverlayLayout() const { return overlay_; }
     int paintCount() const { return paints_; }

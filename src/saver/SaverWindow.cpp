@@ -34,20 +34,10 @@ void SaverWindow::applySettings(const VyrnSettings& settings) {
 void SaverWindow::savePosition() { VyrnStatePersistence::save(view_->engine().playbackState()); }
 
 void SaverWindow::paintEvent(QPaintEvent*) {
-    // Drawn into an opaque image first: the glow composites straight into its pixels.
-    const qreal dpr = devicePixelRatio();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (pixels.isEmpty()) return;
-    if (frame_.size() != pixels || frame_.devicePixelRatio() != dpr) {
-        frame_ = QImage(pixels, QImage::Format_RGB32);
-        frame_.setDevicePixelRatio(dpr);
-    }
-    {
-        QPainter p(&frame_);
-        view_->render(p, QSizeF(size()));
-    }
+    const QImage& frame = view_->renderFrame(QSizeF(size()), devicePixelRatio());
+    if (frame.isNull()) return;
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), frame_);
+    painter.drawImage(QPointF(0, 0), frame);
 }
 
 void SaverWindow::keyPressEvent(QKeyEvent* event) {

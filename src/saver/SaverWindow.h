@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QRasterWindow>
 #include <QTimer>
 #include <memory>
@@ -39,7 +38,6 @@ private:
     std::unique_ptr<VyrnCanvasView> view_;
     QTimer timer_;
     int tickInCycle_ = 0;
-    QImage frame_;
 };
 
 }  // namespace umbrascope
