@@ -185,7 +185,7 @@ TEST(DefaultRegistration, MissingStoreIsSkippedAndToolsRunWithExactArguments) {
 }
 
 TEST(DefaultRegistration, MissingToolsDoNotFailTheCall) {
-    // The real runner: the spec'd tools do not exist on this system and report -1.
+    // The real runner: those tools do not exist on this system and report -1.
     TempHome home;
     FakeApplication app(home.root(), FakeApplication::Place::besideApplication);
     ASSERT_FALSE(fs::exists("/usr/bin/defaults"));

@@ -20,9 +20,7 @@ class AdvancedPaneTest : public QObject {
 
     template <class T>
     T* find(const QString& name) {
-        T* w = pane->findChild<T*>(name);
-        if (!w) qFatal("no %s", qPrintable(name));
-        return w;
+        return test::findNamed<T>(pane.get(), name);
     }
     bool rowShown(const QString& control) { return find<QWidget>(control)->isVisibleTo(pane.get()); }
     void edit(const std::function<void(VyrnSettings&)>& change) {

@@ -20,9 +20,7 @@ class CollectionPaneTest : public QObject {
 
     template <class T>
     T* find(const QString& name) {
-        T* w = pane->findChild<T*>(name);
-        if (!w) qFatal("no %s", qPrintable(name));
-        return w;
+        return test::findNamed<T>(pane.get(), name);
     }
     void setPool(PoolMode mode, std::vector<int> generations) {
         VyrnSettings s = store.settings();

@@ -18,9 +18,7 @@ class HomePaneTest : public QObject {
 
     template <class T>
     T* find(const QString& name) {
-        T* w = pane->findChild<T*>(name);
-        if (!w) qFatal("no %s", qPrintable(name));
-        return w;
+        return test::findNamed<T>(pane.get(), name);
     }
     SelectableCard* card(const std::string& id) { return find<SelectableCard>(QStringLiteral("presetCard_") + QString::fromStdString(id)); }
     QStringList selectedCards() {

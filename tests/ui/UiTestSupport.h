@@ -20,6 +20,14 @@
 
 namespace umbrascope::test {
 
+// The descendant of root with this object name; the test stops when there is none.
+template <class T>
+T* findNamed(const QObject* root, const QString& name) {
+    T* w = root->findChild<T*>(name);
+    if (!w) qFatal("no %s", qPrintable(name));
+    return w;
+}
+
 class RecordingCentre final : public platform::NotificationCenter {
 public:
     void post(const std::string& name, const std::string& text) override { posts.push_back({name, text}); }
