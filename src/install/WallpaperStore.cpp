@@ -25,24 +25,6 @@ plist_t nowAsDate() {
     return plist_new_date(static_cast<std::int32_t>(sec), static_cast<std::int32_t>(us % 1'000'000));
 }
 
-// A dictionary whose values are all dictionaries: the only shape of map that is patched.
-bool isDictionaryOfDictionaries(plist_t map) {
-    if (!map || plist_get_node_type(map) != PLIST_DICT) return false;
-    bool all = true;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(map, &it);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(map, it, &key, &value);
-        if (!key) break;
-        std::free(key);
-        if (!value || plist_get_node_type(value) != PLIST_DICT) all = false;
-    }
-    std::free(it);
-    return all;
-}
-
 std::vector<plist_t> values(plist_t map) {
     std::vector<plist_t> out;
     plist_dict_iter it = nullptr;
@@ -57,6 +39,14 @@ std::vector<plist_t> values(plist_t map) {
     }
     std::free(it);
     return out;
+}
+
+// A dictionary whose values are all dictionaries: the only shape of map that is patched.
+bool isDictionaryOfDictionaries(plist_t map) {
+    if (!map || plist_get_node_type(map) != PLIST_DICT) return false;
+    for (plist_t value : values(map))
+        if (!value || plist_get_node_type(value) != PLIST_DICT) return false;
+    return true;
 }
 
 int patchMap(plist_t map, std::span<const std::uint8_t> configuration) {
