@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/PixelBlend.h"
 #include "render/TileRuns.h"
 
 namespace umbrascope {
@@ -280,19 +281,9 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
         const auto& sb_ = rows_[rows_[0].row == yb ? 0 : 1].spans;
         std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(target.scanLine(Y)) + x0;
         const auto blend = [&](int lo, int hi) {
-            // Branch-free so it vectorises; an opaque target's alpha stays 255 by the formula,
-            // and a pixel below half a level keeps its value.
-            for (int i = lo; i < hi; ++i) {
-                const float sa = (ra[i] + wy * (rb[i] - ra[i])) * scale;
-                const float keep = 1.0f - sa * (1.0f / 255.0f);
-                const std::uint32_t d = px[i];
-                const float a = sa + static_cast<float>(d >> 24) * keep + 0.5f;
-                const float rr = sa * cr + static_cast<float>((d >> 16) & 0xffu) * keep + 0.5f;
-                const float gg = sa * cg + static_cast<float>((d >> 8) & 0xffu) * keep + 0.5f;
-                const float bb = sa * cb_ + static_cast<float>(d & 0xffu) * keep + 0.5f;
-                const auto to8 = [](float c) { return static_cast<std::uint32_t>(static_cast<int>(std::min(c, 255.0f))); };
-                px[i] = (to8(a) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
-            }
+            // A pixel below half a level keeps its value.
+            for (int i = lo; i < hi; ++i)
+                px[i] = blendOver(px[i], (ra[i] + wy * (rb[i] - ra[i])) * scale, cr, cg, cb_);
         };
         // The union of both rows' spans; each row is zero outside its own.
         std::size_t i = 0, j = 0;

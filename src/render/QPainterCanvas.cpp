@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/PixelBlend.h"
 #include "render/TileRuns.h"
 
 namespace umbrascope {
@@ -166,18 +167,7 @@ void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, con
         std::uint32_t* __restrict px = line + coverage_.x0();
         forEachRun(coverage_.tiles(y), count, [&](int t0, int t1) {
             const int xa = std::max(t0 * tw, lo), xb = std::min(t1 * tw, hi);
-            // Branch-free so it vectorises; an opaque target's alpha stays 255 by the formula.
-            for (int x = xa; x < xb; ++x) {
-                const float sa = row[x] * a;
-                const float keep = 1.0f - sa * (1.0f / 255.0f);
-                const std::uint32_t d = px[x];
-                const float oa = sa + static_cast<float>(d >> 24) * keep + 0.5f;
-                const float rr = sa * cr + static_cast<float>((d >> 16) & 0xffu) * keep + 0.5f;
-                const float gg = sa * cg + static_cast<float>((d >> 8) & 0xffu) * keep + 0.5f;
-                const float bb = sa * cb + static_cast<float>(d & 0xffu) * keep + 0.5f;
-                const auto to8 = [](float v) { return static_cast<std::uint32_t>(static_cast<int>(std::min(v, 255.0f))); };
-                px[x] = (to8(oa) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
-            }
+            for (int x = xa; x < xb; ++x) px[x] = blendOver(px[x], row[x] * a, cr, cg, cb);
         });
     }
 }
