@@ -274,4 +274,53 @@ std::optional<std::string> selectedProgram(std::string_view text) {
     return entries[static_cast<std::size_t>(index)].text;
 }
 
+std::string unregisterProgram(std::string_view text, std::string_view marker, std::string_view mode,
+                              std::optional<long> selected) {
+    Lines lines = splitLines(text);
+    auto programs = findResource(lines, "programs");
+    if (!programs) return std::string(text);
+    const auto entries = entriesOf(lines, *programs);
+    long current = -1;
+    if (const auto r = findResource(lines, "selected")) {
+        const auto number = trim(valuePart(lines, *r, r->first));
+        std::from_chars(number.data(), number.data() + number.size(), current);
+    }
+    bool removed = false;
+    // From the last entry back, so earlier positions stay valid.
+    for (std::size_t k = entries.size(); k-- > 0;) {
+        const Entry& e = entries[k];
+        if (e.text.find(marker) == std::string::npos) continue;
+        removed = true;
+        if (selected && *selected > static_cast<long>(k)) --*selected;
+        if (current > static_cast<long>(k)) --current;
+        const std::string& first = lines[e.firstLine];
+        std::string tail = lines[e.lastLine].substr(e.endColumn);
+        // The entry's own separator goes with it.
+        const auto sep = tail.find_first_not_of(blanks);
+        if (sep != std::string::npos && tail.compare(sep, 2, "\\n") == 0) tail.erase(0, sep + 2);
+        const std::string_view rest = trim(tail);
+        const bool wholeLines = e.firstLine != programs->first &&
+                                trim(std::string_view(first).substr(0, e.startColumn)).empty() &&
+                                (rest.empty() || rest == "\\");
+        if (wholeLines) {
+            const bool continued = !rest.empty();
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(e.firstLine),
+                        lines.begin() + static_cast<std::ptrdiff_t>(e.lastLine) + 1);
+            // The list ended with our lines: the line before now ends it.
+            if (!continued && continues(lines[e.firstLine - 1])) lines[e.firstLine - 1].pop_back();
+        } else {
+            lines[e.firstLine] = first.substr(0, e.startColumn) + tail;
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(e.firstLine) + 1,
+                        lines.begin() + static_cast<std::ptrdiff_t>(e.lastLine) + 1);
+        }
+        programs = findResource(lines, "programs");
+    }
+    if (!removed) return std::string(text);
+    const std::size_t before = findResource(lines, "programs")->first;
+    setValue(lines, "mode", std::string(mode), before);
+    const long keep = selected.value_or(current < 0 ? 0 : current);
+    setValue(lines, "selected", std::to_string(keep < 0 ? 0 : keep), findResource(lines, "programs")->first);
+    return joinLines(lines);
+}
+
 }  // namespace umbrascope::xscreensaver
