@@ -95,6 +95,13 @@ Result<void> writeText(const fs::path& path, std::string_view text) {
     return {};
 }
 
+Result<void> makeFolder(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return Error::posix(ec.value(), "Could not create the folder", dir);
+    return {};
+}
+
 Result<void> removePath(const fs::path& path) {
     std::error_code ec;
     fs::remove_all(path, ec);
@@ -172,14 +179,13 @@ Result<void> copyFile(const fs::path& from, const fs::path& to) {
 
 Result<void> makeCopy(const Shipped& s) {
     const fs::path dir = copyDir();
-    if (!platform::createDirectories(dir)) return Error::posix(errno ? errno : EIO, "Could not create the folder", dir);
+    TRY(makeFolder(dir));
     const fs::path staging = dir / (".installing-" + std::to_string(::getpid()));
     (void)removePath(staging);
     auto stage = [&]() -> Result<void> {
         std::error_code ec;
-        fs::create_directories(staging / "bin", ec);
-        if (!ec) fs::create_directories(staging / "share" / "umbrascope", ec);
-        if (ec) return Error::posix(ec.value(), "Could not create the folder", staging);
+        TRY(makeFolder(staging / "bin"));
+        TRY(makeFolder(staging / "share" / "umbrascope"));
         TRY(copyFile(s.saver, staging / "bin" / ScreensaverInstaller::saverProgramName));
         if (!s.idle.empty()) TRY(copyFile(s.idle, staging / "bin" / ScreensaverInstaller::idleProgramName));
         for (const char* name : {"vyrn-meta.json", "vyrn.bin"}) {
@@ -208,6 +214,7 @@ Result<void> pointLauncherAt(const fs::path& saver) {
     const fs::path link = ScreensaverInstaller::launcherPath();
     std::error_code ec;
     if (fs::is_symlink(link, ec) && fs::read_symlink(link, ec) == saver) return {};
+    TRY(makeFolder(link.parent_path()));
     const fs::path staging = link.string() + ".new-" + std::to_string(::getpid());
     fs::remove(staging, ec);
     fs::create_symlink(saver, staging, ec);
@@ -621,6 +628,9 @@ ScreensaverStatus statusFor(const SessionFacts& facts) {
         case Host::none: break;
     }
     if (s.host == Host::none) s.state = HostState::unsupported;
+    // Our own host is started by the action itself; only a registered one that is not
+    // running needs the user's attention.
+    else if (s.host == Host::idle && !registered) s.state = HostState::ready;
     else if (!running) s.state = HostState::stopped;
     else s.state = registered ? HostState::active : HostState::ready;
     s.isDefault = s.state == HostState::active;
