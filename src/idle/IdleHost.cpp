@@ -1,6 +1,7 @@
 #include "idle/IdleHost.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 
 #include "install/ScreensaverInstaller.h"
@@ -20,10 +21,19 @@ constexpr int kStopGraceMs = 1500;
 
 }  // namespace
 
+void unblockSignals() {
+    // This process takes its termination signals through a descriptor, with them blocked;
+    // a child must get them the ordinary way again.
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_UNBLOCK, &all, nullptr);
+}
+
 IdleHost::IdleHost(Options options, std::unique_ptr<IdleClock> clock, ScreenSaverService* ownService, QObject* parent)
     : QObject(parent), options_(std::move(options)), clock_(std::move(clock)), ownService_(ownService) {
     Reload();
     saver_.setProcessChannelMode(QProcess::ForwardedChannels);
+    saver_.setChildProcessModifier(unblockSignals);
     connect(&saver_, &QProcess::finished, this, [this] {
         timer_.setInterval(kWaitingPoll);
     });

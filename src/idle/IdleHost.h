@@ -14,6 +14,9 @@
 
 namespace umbrascope::idle {
 
+// For the programs we start: the signal mask as a fresh process has it.
+void unblockSignals();
+
 // Starts the saver once the user has been idle for the delay and ends it at the first real
 // input. It never locks and never blanks: the desktop's own blanking and lock keep their
 // timers. Reachable on the session bus as org.umbrascope.Idle (Activate, Reload, Quit).

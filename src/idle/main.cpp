@@ -39,12 +39,17 @@ QString shellQuoted(const QString& s) {
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
-// SIGTERM, SIGINT and SIGHUP end the host (and the saver it shows) through the event loop.
-std::unique_ptr<QSocketNotifier> watchTerminationSignals(IdleHost& host) {
+sigset_t terminationSignals() {
     sigset_t set;
     sigemptyset(&set);
     for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
+    return set;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the host (and the saver it shows) through the event loop.
+// They are blocked in main() before any thread starts, so that no thread dies of them.
+std::unique_ptr<QSocketNotifier> watchTerminationSignals(IdleHost& host) {
+    const sigset_t set = terminationSignals();
     const int fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd < 0) return nullptr;
     auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -60,6 +65,8 @@ std::unique_ptr<QSocketNotifier> watchTerminationSignals(IdleHost& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const sigset_t blocked = terminationSignals();
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("umbrascope-idle"));
     QCoreApplication::setApplicationVersion(QStringLiteral(UMBRASCOPE_VERSION));
@@ -160,6 +167,7 @@ int main(int argc, char** argv) {
         const QString self = shellQuoted(QCoreApplication::applicationFilePath());
         const auto seconds = std::max<long long>(1, (host.delay().count() + 999) / 1000);
         watcher.setProcessChannelMode(QProcess::ForwardedChannels);
+        watcher.setChildProcessModifier(unblockSignals);
         watcher.start(QStringLiteral("swayidle"), {QStringLiteral("timeout"), QString::number(seconds),
                                                   self + QStringLiteral(" --notify idle"), QStringLiteral("resume"),
                                                   self + QStringLiteral(" --notify resume")});

@@ -1,9 +1,12 @@
 // Stands in on the session bus for a desktop service the test machine does not run: owns the
 // names given on the command line and, for Mutter's idle monitor, answers GetIdletime with
-// the milliseconds in the file named by --idle-file (0 when it cannot be read). Prints
-// "ready" once every name is owned, and runs until it is terminated.
+// the milliseconds in the file named by --idle-file (0 when it cannot be read). With
+// --inhibit it holds org.freedesktop.ScreenSaver's Inhibit, as a video player does. Prints
+// "ready" once every name is owned (and the inhibit granted), and runs until terminated.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QFile>
 #include <QObject>
 #include <cstdio>
@@ -35,6 +38,17 @@ int main(int argc, char** argv) {
         args.remove(at, 2);
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
+    if (args.removeAll(QStringLiteral("--inhibit"))) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"));
+        call << QStringLiteral("bus_standin") << QStringLiteral("playing a video");
+        const QDBusReply<uint> cookie = bus.call(call);
+        if (!cookie.isValid()) {
+            std::fprintf(stderr, "bus_standin: Inhibit failed: %s\n", qPrintable(cookie.error().message()));
+            return 1;
+        }
+    }
     IdleMonitor monitor(idleFile);
     for (const QString& name : args) {
         if (!bus.registerService(name)) {
