@@ -62,6 +62,17 @@ ScreensaverInstaller::BundleLocations bundleLocations() {
     return {platform::applicationResourceDir(), platform::executableDir()};
 }
 
+// The folders the MATE screen saver runs programs from. It refuses any other path, so the
+// saver must be installed for the whole system there (the package links it into the first).
+std::vector<fs::path> hackDirs() {
+    auto dirs = bundleLocations().hackDirs;
+    if (dirs.empty()) {
+        dirs = {"/usr/libexec/xscreensaver", "/usr/lib/xscreensaver", "/usr/lib/mate-screensaver/mate-screensaver",
+                "/usr/libexec/mate-screensaver"};
+    }
+    return dirs;
+}
+
 // Anything at all, a dangling link included.
 bool somethingExists(const fs::path& p) {
     std::error_code ec;
@@ -411,6 +422,27 @@ Result<void> gsettings(const std::vector<std::string>& arguments) {
     return {};
 }
 
+std::optional<fs::path> mateRunnableSaver() {
+    for (const fs::path& dir : hackDirs()) {
+        if (isProgram(dir / ScreensaverInstaller::saverProgramName)) return dir / ScreensaverInstaller::saverProgramName;
+    }
+    return std::nullopt;
+}
+
+constexpr const char* kMateNeedsSystemInstall =
+    "The MATE screen saver runs only screen savers installed for the whole system. Install the Umbrascope "
+    "package, which puts umbrascope-saver where it looks.";
+
+// The program our theme entry runs, when the entry is there.
+std::optional<fs::path> mateEntryProgram() {
+    const auto text = readText(ScreensaverInstaller::mateThemeEntryPath());
+    if (!text) return std::nullopt;
+    const auto exec = install::entryValue(*text, "Exec");
+    const auto args = exec ? install::execArguments(*exec) : std::nullopt;
+    if (!args || args->empty()) return fs::path{};
+    return fs::path(args->front());
+}
+
 std::string mateThemeEntry(const fs::path& launcher) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
@@ -431,7 +463,9 @@ bool mateSelectsUs() {
 }
 
 Result<void> registerWithMate() {
-    TRY(writeText(ScreensaverInstaller::mateThemeEntryPath(), mateThemeEntry(ScreensaverInstaller::launcherPath())));
+    const auto saver = mateRunnableSaver();
+    if (!saver) return failure(InstallErrorCode::registrationFailed, kMateNeedsSystemInstall);
+    TRY(writeText(ScreensaverInstaller::mateThemeEntryPath(), mateThemeEntry(*saver)));
     json state = loadState();
     if (!state.contains("mate") && !mateSelectsUs()) {
         state["mate"] = {{"mode", gsettingsGet("mode").value_or("")}, {"themes", gsettingsGet("themes").value_or("")}};
@@ -614,8 +648,16 @@ ScreensaverStatus statusFor(const SessionFacts& facts) {
         }
         case Host::mate: {
             s.currentDefaultModule = gsettingsGet("themes");
-            registered = mateSelectsUs() && s.isInstalled && somethingExists(ScreensaverInstaller::mateThemeEntryPath());
+            const auto program = mateEntryProgram();
+            registered = mateSelectsUs() && program && isProgram(*program);
             running = facts.mateRunning;
+            if (!mateRunnableSaver()) {
+                s.state = HostState::unsupported;
+                s.isDefault = false;
+                s.title = "The MATE screen saver cannot run Umbrascope yet";
+                s.detail = kMateNeedsSystemInstall;
+                return s;
+            }
             break;
         }
         case Host::idle: {
@@ -655,8 +697,10 @@ void repairEntries() {
             else (void)unregisterFromXScreenSaver();
         }
     }
-    if (somethingExists(ScreensaverInstaller::mateThemeEntryPath()) && !isProgram(launcher)) {
-        if (!canRepair || !installSaver(false)) (void)unregisterFromMate();
+    if (const auto program = mateEntryProgram(); program && !isProgram(*program)) {
+        const auto saver = mateRunnableSaver();
+        if (saver) (void)writeText(ScreensaverInstaller::mateThemeEntryPath(), mateThemeEntry(*saver));
+        else (void)unregisterFromMate();
     }
     if (const auto program = autostartProgram(); program && !isProgram(*program)) {
         const auto p = canRepair && installSaver(false) ? programsInUse() : std::nullopt;
@@ -712,6 +756,7 @@ Result<void> ScreensaverInstaller::setAsDefaultScreensaver() {
     const SessionFacts facts = install::probeSession();
     const Host host = install::chooseHost(facts);
     if (host == Host::none) return failure(InstallErrorCode::hostNotStarted, install::unsupportedReason(facts));
+    if (host == Host::mate && !mateRunnableSaver()) return failure(InstallErrorCode::registrationFailed, kMateNeedsSystemInstall);
     TRY(installSaver(false));
     const auto programs = programsInUse();
     if (!programs) return failure(InstallErrorCode::moduleNotFound, "Could not find umbrascope-saver beside the application.");

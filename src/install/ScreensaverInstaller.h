@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "install/HostDetection.h"
 #include "platform/Result.h"
@@ -96,6 +97,8 @@ public:
     struct BundleLocations {
         std::filesystem::path resourceDir;
         std::filesystem::path applicationDir;
+        // Where system-wide screen-saver programs live; empty: the system's own folders.
+        std::vector<std::filesystem::path> hackDirs = {};
     };
     static void overrideBundleLocations(std::optional<BundleLocations> locations);
 };

@@ -58,6 +58,8 @@ struct Row {
     const char* desktop = "";
     XScreenSaver xscreensaver = XScreenSaver::missing;
     bool mate = false;    // the MATE screen saver installed and running
+    // umbrascope-saver installed where MATE runs programs from (a system install).
+    bool systemHack = false;
     bool mutter = false;  // GNOME's idle monitor on the bus
     // A real X server (Xvfb), for our idle host reading X11's idle time.
     bool realX = false;
@@ -141,8 +143,11 @@ TEST_P(HostEnvironmentTable, StatusAndActionTellTheTruth) {
     calls_ = home.root() / "calls";
     fs::create_directories(bin_);
     fs::create_symlink("/usr/bin/gsettings", bin_ / "gsettings");
+    const fs::path hacks = home.root() / "hacks";
+    fs::create_directories(hacks);
+    if (row.systemHack) fs::create_symlink(fs::path(UMBRASCOPE_BIN_DIR) / "umbrascope-saver", hacks / "umbrascope-saver");
     ScreensaverInstaller::overrideBundleLocations(
-        ScreensaverInstaller::BundleLocations{UMBRASCOPE_RESOURCES_DIR, UMBRASCOPE_BIN_DIR});
+        ScreensaverInstaller::BundleLocations{UMBRASCOPE_RESOURCES_DIR, UMBRASCOPE_BIN_DIR, {hacks}});
 
     Environment env;
     env.set("PATH", bin_.string());
@@ -216,10 +221,15 @@ TEST_P(HostEnvironmentTable, StatusAndActionTellTheTruth) {
             break;
         }
         case Host::mate:
+            if (!row.systemHack) {
+                EXPECT_EQ(readText(home.home() / kKeyfile), kMateBefore) << "selected a theme MATE cannot run";
+                break;
+            }
             EXPECT_EQ(readText(home.home() / kKeyfile),
                       "[org/mate/screensaver]\nmode='single'\nthemes=['screensavers-umbrascope']\n");
+            // MATE runs only programs from its system folders: the entry names the system one.
             EXPECT_NE(readText(ScreensaverInstaller::mateThemeEntryPath())
-                          .find("Exec=" + ScreensaverInstaller::launcherPath().string() + " -root\n"),
+                          .find("Exec=" + (home.root() / "hacks/umbrascope-saver").string() + " -root\n"),
                       std::string::npos);
             break;
         case Host::idle:
@@ -304,6 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
             .x11 = true,
             .desktop = "MATE",
             .mate = true,
+            .systemHack = true,
             .host = Host::mate,
             .before = HostState::ready,
             .title = "Ready to set as your screen saver",
@@ -312,6 +323,18 @@ INSTANTIATE_TEST_SUITE_P(
             .written = with({".config/glib-2.0/settings/keyfile", ".local/share/applications/screensavers/umbrascope.desktop",
                              ".local/share/umbrascope/hosts.json"}),
             .titleAfter = "Active as your screen saver (MATE screen saver)"},
+        Row{.name = "MateWithoutSystemInstall",
+            .x11 = true,
+            .desktop = "MATE",
+            .mate = true,
+            .host = Host::mate,
+            .before = HostState::unsupported,
+            .title = "The MATE screen saver cannot run Umbrascope yet",
+            .detailPart = "installed for the whole system",
+            .action = "",
+            .errorPart = "installed for the whole system",
+            .written = {".config/glib-2.0/settings/keyfile"},
+            .titleAfter = "The MATE screen saver cannot run Umbrascope yet"},
         Row{.name = "GnomeIdleMonitorOnX11",
             .x11 = true,
             .desktop = "ubuntu:GNOME",
