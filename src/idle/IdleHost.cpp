@@ -18,6 +18,8 @@ constexpr auto kWaitingPoll = 500ms;
 constexpr auto kShowingPoll = 50ms;
 // A saver that does not leave on SIGTERM within this is killed.
 constexpr int kStopGraceMs = 1500;
+// How long Test Now watches a started saver for giving up at once.
+constexpr int kStartCheckMs = 1000;
 
 }  // namespace
 
@@ -44,9 +46,11 @@ IdleHost::IdleHost(Options options, std::unique_ptr<IdleClock> clock, ScreenSave
 
 IdleHost::~IdleHost() { stopSaver(); }
 
-void IdleHost::Activate() {
+bool IdleHost::Activate() {
     firedThisStretch_ = false;
-    startSaver();
+    if (!startSaver()) return false;
+    // A saver that cannot draw says so and leaves within moments; one that draws stays.
+    return !saver_.waitForFinished(kStartCheckMs) || (saver_.exitStatus() == QProcess::NormalExit && saver_.exitCode() == 0);
 }
 
 void IdleHost::Reload() {
@@ -84,8 +88,8 @@ void IdleHost::poll() {
     startSaver();
 }
 
-void IdleHost::startSaver() {
-    if (saverRunning()) return;
+bool IdleHost::startSaver() {
+    if (saverRunning()) return true;
     firedThisStretch_ = true;
     if (clock_) {
         if (const auto idle = clock_->idleMs()) lastIdleMs_ = *idle;
@@ -94,9 +98,10 @@ void IdleHost::startSaver() {
     if (!saver_.waitForStarted(3000)) {
         std::fprintf(stderr, "umbrascope-idle: cannot start %s: %s\n", qPrintable(options_.saver),
                      qPrintable(saver_.errorString()));
-        return;
+        return false;
     }
     timer_.setInterval(kShowingPoll);
+    return true;
 }
 
 void IdleHost::stopSaver() {

@@ -44,8 +44,9 @@ signals:
     void delayChanged();
 
 public slots:
-    // Starts the saver now (the app's "Test Now").
-    void Activate();
+    // Starts the saver now (the app's "Test Now"); false when it could not start or gave up
+    // at once (no display it can use, for one).
+    bool Activate();
     // Reads the "Start after" preference again.
     void Reload();
     void Quit();
@@ -55,7 +56,7 @@ public slots:
 
 private:
     void poll();
-    void startSaver();
+    bool startSaver();
     void stopSaver();
     bool saverRunning() const { return saver_.state() != QProcess::NotRunning; }
 

@@ -823,7 +823,9 @@ Result<void> ScreensaverInstaller::testNow() {
         }
         case Host::idle:
             if (!callIdleHost("Activate")) {
-                return failure(InstallErrorCode::testFailed, "Umbrascope's idle watcher did not answer; the saver did not start.");
+                return failure(InstallErrorCode::testFailed,
+                               "Umbrascope's idle watcher could not start the saver (run umbrascope-saver from a terminal "
+                               "to see why).");
             }
             return {};
         case Host::none: break;

@@ -15,7 +15,7 @@ public:
     virtual bool nameHasOwner(const std::string& name) = 0;
 
     // Calls a method without arguments and waits briefly for its reply; false when there is no
-    // bus, no such service, or the call fails.
+    // bus, no such service, the call fails, or the reply is the boolean false.
     virtual bool call(const std::string& service, const std::string& path, const std::string& interface,
                       const std::string& method) = 0;
 

@@ -73,6 +73,8 @@ struct Row {
     const char* errorPart = nullptr;
     std::vector<std::string> written;
     const char* titleAfter = "";
+    // Test Now can show the saver: false where the display is a stand-in nothing can draw on.
+    bool testNowShows = true;
 };
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
@@ -241,7 +243,7 @@ TEST_P(HostEnvironmentTable, StatusAndActionTellTheTruth) {
             break;
     }
 
-    if (done) {
+    if (done && row.testNowShows) {
         EXPECT_TRUE(ScreensaverInstaller::testNow());
         if (row.host == Host::xscreensaver) {
             EXPECT_NE(calls().find("xscreensaver-command -activate"), std::string::npos);
@@ -250,7 +252,7 @@ TEST_P(HostEnvironmentTable, StatusAndActionTellTheTruth) {
             EXPECT_NE(calls().find("mate-screensaver-command --activate"), std::string::npos);
         }
     } else {
-        EXPECT_FALSE(ScreensaverInstaller::testNow()) << "Test Now pretends to work with nothing registered";
+        EXPECT_FALSE(ScreensaverInstaller::testNow()) << "Test Now pretends to work";
     }
 
     // Removal gives the user's configuration back as it was and leaves nothing of ours.
@@ -309,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
             .detailPart = "in one click",
             .action = "Use as Screen Saver",
             .written = with({".config/autostart/umbrascope-idle.desktop"}),
-            .titleAfter = "Active \u2014 Umbrascope starts after 5 minutes idle"},
+            .titleAfter = "Active \u2014 Umbrascope starts after 5 minutes idle",
+            .testNowShows = false},
         Row{.name = "MateRunning",
             .x11 = true,
             .desktop = "MATE",
@@ -345,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
             .detailPart = "in one click",
             .action = "Use as Screen Saver",
             .written = with({".config/autostart/umbrascope-idle.desktop"}),
-            .titleAfter = "Active \u2014 Umbrascope starts after 5 minutes idle"},
+            .titleAfter = "Active \u2014 Umbrascope starts after 5 minutes idle",
+            .testNowShows = false},
         Row{.name = "WaylandOnlyWithoutIdleSource",
             .wayland = true,
             .desktop = "sway",

@@ -155,7 +155,7 @@ private slots:
         p.start(saver_, {"-version"});
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("umbrascope-saver " UMBRASCOPE_VERSION "\n"));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString::fromLatin1("umbrascope-saver " UMBRASCOPE_VERSION "\n"));
     }
 
     void helpExitsCleanly() {

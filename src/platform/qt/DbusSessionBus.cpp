@@ -28,7 +28,9 @@ bool DbusSessionBus::call(const std::string& service, const std::string& path, c
     const QDBusMessage reply = bus.call(
         QDBusMessage::createMethodCall(qstr(service), qstr(path), qstr(interface), qstr(method)), QDBus::Block,
         kTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    if (reply.type() != QDBusMessage::ReplyMessage) return false;
+    const QVariantList values = reply.arguments();
+    return values.isEmpty() || values.first().typeId() != QMetaType::Bool || values.first().toBool();
 }
 
 }  // namespace umbrascope::platform
