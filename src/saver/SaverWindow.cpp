@@ -2,6 +2,10 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "settings/VyrnStatePersistence.h"
 
@@ -22,7 +26,12 @@ SaverWindow::SaverWindow(const VyrnSettings& settings, QWindow* parent)
     timer_.start();
 }
 
-SaverWindow::~SaverWindow() = default;
+SaverWindow::~SaverWindow() {
+    // For measuring what a frame costs: how many frames reached the screen.
+    if (const char* v = std::getenv("UMBRASCOPE_FRAME_COUNT"); v && *v && std::string_view(v) != "0")
+        std::fprintf(stderr, "umbrascope-saver: frames shown: %lld, first frame at %lld ns\n", framesShown_,
+                     firstFrameNs_);
+}
 
 void SaverWindow::applySettings(const VyrnSettings& settings) {
     if (settings == view_->settings()) return;
@@ -38,6 +47,10 @@ void SaverWindow::paintEvent(QPaintEvent*) {
     if (frame.isNull()) return;
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), frame);
+    if (framesShown_++ == 0)
+        firstFrameNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
 }
 
 void SaverWindow::keyPressEvent(QKeyEvent* event) {

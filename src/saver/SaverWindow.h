@@ -38,6 +38,8 @@ private:
     std::unique_ptr<VyrnCanvasView> view_;
     QTimer timer_;
     int tickInCycle_ = 0;
+    long long framesShown_ = 0;
+    long long firstFrameNs_ = 0;  // wall clock, to compare with the starter's
 };
 
 }  // namespace umbrascope
