@@ -3,12 +3,12 @@
 // range of glow strengths, at 1080p and 4K.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <memory>
 
 #include "BenchLibrary.h"
-#include "preview/VyrnCanvasView.h"
+#include "preview/FrameDriver.h"
 
 using namespace umbrascope;
 
@@ -26,11 +26,17 @@ VyrnSettings presetSettings(int preset) {
 }
 
 void runFrames(benchmark::State& state, const VyrnSettings& s, int w, int h) {
-    VyrnCanvasView view(s, false, nullptr, {systemUniformSource(), PlaybackStore::none()}, &library());
+    preview::FrameDriver driver(s, {systemUniformSource(), PlaybackStore::none()}, &library());
+    QRegion changed;
+    long long area = 0;
     for (auto _ : state) {
-        view.engine().step(1000.0 / 60);
-        benchmark::DoNotOptimize(view.renderFrame(QSizeF(w, h), 1.0).constBits());
+        driver.engine().step(1000.0 / 60);
+        benchmark::DoNotOptimize(driver.frame(QSizeF(w, h), 1.0, &changed).constBits());
+        for (const QRect& r : changed) area += static_cast<long long>(r.width()) * r.height();
     }
+    // Share of the surface redrawn per frame.
+    state.counters["redrawn"] = benchmark::Counter(
+        static_cast<double>(area) / (static_cast<double>(w) * h * static_cast<double>(state.iterations())));
 }
 
 // Args: preset index (classic, chill, lively, orvel), width, height.
@@ -61,7 +67,7 @@ BENCHMARK(BM_GlowFrame)
 int main(int argc, char** argv) {
     // Fonts for the overlays need a GUI application; no window is shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
