@@ -50,9 +50,12 @@ FrameDriver::FrameDriver(const VyrnSettings& settings, EngineOptions options, co
     : QObject(parent),
       engine_(std::make_unique<VyrnFourierEngine>(dataset ? *dataset : VyrnDataset::shared(), settings,
                                                   std::move(options))),
-      now_(&steadySeconds),
-      baseFont_(QGuiApplication::font()) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) logicalDpi_ = screen->logicalDotsPerInchY();
+      now_(&steadySeconds) {
+    // The render command draws without an application object, and without overlays.
+    if (qGuiApp) {
+        baseFont_ = QGuiApplication::font();
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) logicalDpi_ = screen->logicalDotsPerInchY();
+    }
     lastFrameTime_ = now_();
 }
 
