@@ -55,7 +55,8 @@ VyrnFrameRenderer::Look VyrnFrameRenderer::drawnLook(const VyrnSettings& s) {
     };
     return {bound(s.scale, d.scale, kMaxScale),           bound(s.stroke, d.stroke, kMaxStroke),
             bound(s.glowIntensity, d.glowIntensity, kMaxGlowIntensity), bound(s.tilt, d.tilt, kMaxTilt),
-            bound(s.ripple, d.ripple, kMaxRipple),        bound(s.spread, d.spread, kMaxSpread)};
+            bound(s.ripple, d.ripple, kMaxRipple),        bound(s.spread, d.spread, kMaxSpread),
+            bound(s.noise, d.noise, kMaxNoise)};
 }
 
 void VyrnFrameRenderer::drawStrands(Canvas2D& canvas, double w, double h, const FrameInputs& in) {

@@ -43,9 +43,10 @@ public:
     static constexpr double kMaxTilt = 0.45;
     static constexpr double kMaxRipple = 0.06;
     static constexpr double kMaxSpread = 0.14;
+    static constexpr double kMaxNoise = 0.09;
     // The look settings as a frame draws them; the stored ones stay as they are.
     struct Look {
-        double scale, stroke, glowIntensity, tilt, ripple, spread;
+        double scale, stroke, glowIntensity, tilt, ripple, spread, noise;
     };
     static Look drawnLook(const VyrnSettings& stored);
 

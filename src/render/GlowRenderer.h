@@ -29,6 +29,9 @@ public:
     static constexpr double kMaxBlur = 256;
     static double boundedBlur(double blur);
 
+    // Cells of blur grid held, for checking that work stays bounded.
+    std::size_t bufferedCells() const { return m_.size(); }
+
     // How much coarser than the device the blur grid is for a given sigma.
     static int downscaleFor(double sigma);
     // Device pixels beyond the coverage that a shadow of this blur reaches.

@@ -47,6 +47,8 @@ public:
     void strokePath(const CanvasPath& path) override;
 
     QPainter& painter() { return *painter_; }
+    const GlowRenderer& glowRenderer() const { return glow_; }
+    const StrokeRasterizer& coverage() const { return coverage_; }
 
 private:
     // The painter's transform when it is a uniform scale plus a translation.
