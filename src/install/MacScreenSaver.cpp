@@ -4,12 +4,10 @@
 #include <cerrno>
 #include <string_view>
 
-#include "install/InstallError.h"
 #include "install/WallpaperStore.h"
 #include "platform/FileIO.h"
 #include "platform/Locations.h"
 #include "platform/ProcessRunner.h"
-#include "platform/PropertyList.h"
 
 namespace umbrascope::install::mac {
 
@@ -54,25 +52,9 @@ bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
 
 Result<void> updateWallpaperIndex(const std::string& url) {
     const fs::path store = wallpaperStorePath();
-    errno = 0;
-    const auto bytes = platform::readFile(store);
-    if (!bytes) return Error::posix(errno ? errno : EIO, "Could not read the wallpaper store", store);
-    platform::PlistPtr root = platform::parsePropertyList(*bytes);
-    if (!root) return Error{"PropertyList", 1, "The wallpaper store \u201c" + store.string() + "\u201d is not a property list."};
-    if (plist_get_node_type(root.get()) != PLIST_DICT) {
-        return Error::umbrascope(static_cast<int>(InstallErrorCode::wallpaperStoreUnreadable),
-                                 "Could not parse macOS wallpaper Index.plist.");
-    }
-    const auto configuration = wallpaperstore::choiceConfiguration(url);
-    if (!configuration) return Error{"PropertyList", 2, "Could not encode the screen-saver choice."};
-    wallpaperstore::patchStore(root.get(), *configuration);
-    const auto out = platform::binaryPropertyList(root.get());
-    if (!out) return Error{"PropertyList", 2, "Could not encode the wallpaper store."};
-    errno = 0;
-    if (!platform::writeFileAtomically(store, std::span<const std::uint8_t>(*out))) {
-        return Error::posix(errno ? errno : EIO, "Could not write the wallpaper store", store);
-    }
-    return {};
+    const auto bytes = TRY(platform::readFile(store));
+    const auto patched = TRY(wallpaperstore::patchedStore(bytes, url, store));
+    return platform::writeFileAtomically(store, std::span<const std::uint8_t>(patched));
 }
 
 }  // namespace

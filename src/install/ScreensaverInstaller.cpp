@@ -92,18 +92,12 @@ Error failure(InstallErrorCode code, std::string description) {
 }
 
 Result<std::string> readText(const fs::path& path) {
-    errno = 0;
-    const auto bytes = platform::readFile(path);
-    if (!bytes) return Error::posix(errno ? errno : EIO, "Could not read", path);
-    return std::string(bytes->begin(), bytes->end());
+    const auto bytes = TRY(platform::readFile(path));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 Result<void> writeText(const fs::path& path, std::string_view text) {
-    errno = 0;
-    if (!platform::writeFileAtomically(path, text, {.createParents = true})) {
-        return Error::posix(errno ? errno : EIO, "Could not write", path);
-    }
-    return {};
+    return platform::writeFileAtomically(path, text, {.createParents = true});
 }
 
 Result<void> makeFolder(const fs::path& dir) {
@@ -898,9 +892,7 @@ Result<void> ScreensaverInstaller::setIdleDelayMinutes(int minutes) {
     if (!store) return failure(InstallErrorCode::registrationFailed, "There is no configuration folder to keep the delay in.");
     const std::string text = std::to_string(minutes);
     store->setData(kIdleDelayKey, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    if (!store->synchronize()) {
-        return Error::posix(errno ? errno : EIO, "Could not save the delay in", platform::preferencesSuitePath(kPreferencesSuite));
-    }
+    TRY(store->synchronize());
     // A running idle host reads it again at once.
     if (platform::SessionBus::shared().nameHasOwner(install::kIdleHostBusName)) callIdleHost("Reload");
     return {};

@@ -5,7 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 #include <cstdio>
@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
     // Qt would read -display itself; it is already in DISPLAY, so Qt sees only its own options.
     std::vector<char*> qtArgv{argv[0]};
     int qtArgc = 1;
-    QApplication app(qtArgc, qtArgv.data());
-    QApplication::setApplicationName("umbrascope-saver");
+    QGuiApplication app(qtArgc, qtArgv.data());
+    QGuiApplication::setApplicationName("umbrascope-saver");
     platform::MainThreadQueue::install(std::make_unique<platform::QtMainThreadQueue>());
     platform::NotificationCenter::install(std::make_unique<platform::DbusNotificationCenter>());
 
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
         if (x11) window.setKeyboardGrabEnabled(true);
     }
 
-    const int code = QApplication::exec();
+    const int code = QGuiApplication::exec();
     platform::NotificationCenter::shared().unsubscribe(subscription);
     // A host window deletes its children; ours live here, so they leave first.
     for (auto& w : windows) {

@@ -8,7 +8,6 @@
 #include "install/InstallTestSupport.h"
 #include "install/WallpaperStore.h"
 #include "platform/FileIO.h"
-#include "platform/PropertyList.h"
 
 namespace umbrascope {
 namespace {
@@ -26,14 +25,9 @@ double nowSeconds() {
 json patched(const std::string& fixture, const fs::path& dir) {
     const auto bytes = platform::readFile(fixtures / fixture);
     EXPECT_TRUE(bytes);
-    platform::PlistPtr root = platform::parsePropertyList(*bytes);
-    EXPECT_TRUE(root);
-    const auto configuration = wallpaperstore::choiceConfiguration(kModuleUrl);
-    EXPECT_TRUE(configuration);
-    wallpaperstore::patchStore(root.get(), *configuration);
-    const auto out = platform::binaryPropertyList(root.get());
-    EXPECT_TRUE(out);
     const fs::path file = dir / "Index.plist";
+    const auto out = wallpaperstore::patchedStore(*bytes, kModuleUrl, file);
+    EXPECT_TRUE(out);
     EXPECT_TRUE(platform::writeFileAtomically(file, std::span<const std::uint8_t>(*out)));
     return plistlibView(file);
 }
