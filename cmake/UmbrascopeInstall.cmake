@@ -148,7 +148,7 @@ if(Python3_FOUND)
             ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CREDITS.md ${copyright}
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/make-copyright.py ${CMAKE_SOURCE_DIR}/LICENSE
             ${CMAKE_SOURCE_DIR}/CREDITS.md
-    COMMENT "copyright from LICENSE and CREDITS.md")
+    COMMENT "copyright from LICENSE and CREDITS.md" VERBATIM)
   add_custom_target(umbrascope_copyright ALL DEPENDS ${copyright})
   install(FILES ${copyright} DESTINATION ${umbrascope_docdir})
 else()

@@ -8,13 +8,13 @@ set(CPACK_PACKAGE_VENDOR "The Umbrascope developers")
 set(CPACK_PACKAGE_CONTACT "The Umbrascope developers <maintainers@umbrascope.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver of glowing creature silhouettes")
 set(CPACK_PACKAGE_DESCRIPTION
-"Umbrascope draws one creature at a time as the glowing outline of its silhouette:
-three strands trace closed curves given by Fourier coefficients, hold a shape for a
-few seconds and then morph into the next of 1,025 creatures.
+"Umbrascope draws one creature at a time as the glowing outline of its
+silhouette: three strands trace closed curves given by Fourier coefficients,
+hold a shape for a few seconds and then morph into the next of 1,025 creatures.
 
-The package holds the settings application with its live and full-screen previews,
-the screen-saver program for XScreenSaver and MATE, and umbrascope-render, which
-renders frames to PNG or SVG files.")
+The package holds the settings application with its live and full-screen
+previews, the screen-saver program for XScreenSaver and MATE, and
+umbrascope-render, which renders frames to PNG or SVG files.")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY umbrascope)
 # The package installs where the tree was configured for, since the man pages and the theme
@@ -37,5 +37,19 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 # Control files with the modes dpkg-deb and lintian expect (0644, scripts 0755).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The Debian changelog, from the releases in the metainfo.
+if(Python3_FOUND)
+  set(changelog ${CMAKE_BINARY_DIR}/install/changelog.Debian.gz)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/packaging/make-changelog.py
+            ${CMAKE_SOURCE_DIR}/resources/org.umbrascope.Umbrascope.metainfo.xml
+            ${CPACK_PACKAGE_NAME} ${CPACK_DEBIAN_PACKAGE_RELEASE} "${CPACK_PACKAGE_CONTACT}" ${changelog}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/make-changelog.py
+            ${CMAKE_SOURCE_DIR}/resources/org.umbrascope.Umbrascope.metainfo.xml
+    COMMENT "Debian changelog from the metainfo's releases" VERBATIM)
+  add_custom_target(umbrascope_changelog ALL DEPENDS ${changelog})
+  install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/umbrascope)
+endif()
 
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the package's copyright file in Debian's machine-readable format from LICENSE (the
-code's licence) and CREDITS.md (the artwork the shape library derives from).
+code's licence; the Apache License 2.0 is referred to in Debian's common licences) and
+CREDITS.md (the artwork the shape library derives from).
 
     make-copyright.py LICENSE CREDITS.md OUT
 
@@ -58,6 +59,19 @@ def short_name(licence, title):
     sys.exit(f"make-copyright.py: unknown licence in CREDITS.md section '{title}': {licence}")
 
 
+def apache_body(licence_text):
+    """Debian ships the Apache License 2.0 in /usr/share/common-licenses and asks packages to
+    point there rather than repeat it; a LICENSE that is anything else is copied whole."""
+    words = licence_text.split()
+    if (" ".join(words[:6]) == "Apache License Version 2.0, January 2004"
+            and "END OF TERMS AND CONDITIONS" in " ".join(words)):
+        return ("Licensed under the Apache License, Version 2.0 (the \"License\"); you may not use\n"
+                "this software except in compliance with the License.\n\n"
+                "On Debian systems, the complete text of the Apache License, Version 2.0 can be\n"
+                "found in \"/usr/share/common-licenses/Apache-2.0\".")
+    return licence_text
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -95,7 +109,7 @@ def main():
         field_text(credits),
         "",
         "License: Apache-2.0",
-        field_text(licence_text),
+        field_text(apache_body(licence_text)),
     ]
     for name, body in bodies.items():
         out += ["", f"License: {name}", field_text(body)]

@@ -3,7 +3,7 @@
 #   1. the desktop entries, metainfo, man pages, XScreenSaver page and icons through the real
 #      validators;
 #   2. a staging install (DESTDIR): its layout, and its programs run from there;
-#   3. cpack: the .deb and its -dbgsym, stripped programs, fields, sizes;
+#   3. cpack: the .deb and its -dbgsym, stripped programs, fields, lintian, sizes;
 #   4. apt-get install of the .deb; the installed programs run (the app's window, a rendered
 #      frame, the saver in a window of another program and under the XScreenSaver daemon, the
 #      saver's page in XScreenSaver's settings program);
@@ -75,6 +75,7 @@ DESTDIR=$stage cmake --install "$build" >"$work/install.log"
 for f in usr/bin/umbrascope usr/bin/umbrascope-render usr/libexec/umbrascope/umbrascope-saver \
   usr/libexec/xscreensaver/umbrascope-saver usr/share/umbrascope/vyrn-meta.json usr/share/umbrascope/vyrn.bin \
   usr/share/umbrascope/CREDITS.md usr/share/umbrascope/LICENSE usr/share/doc/umbrascope/copyright \
+  usr/share/doc/umbrascope/changelog.Debian.gz \
   usr/share/applications/org.umbrascope.Umbrascope.desktop usr/share/applications/screensavers/umbrascope.desktop \
   usr/share/metainfo/org.umbrascope.Umbrascope.metainfo.xml usr/share/xscreensaver/config/umbrascope-saver.xml \
   usr/share/icons/hicolor/scalable/apps/org.umbrascope.Umbrascope.svg \
@@ -229,6 +230,12 @@ for exe in usr/bin/umbrascope usr/bin/umbrascope-render usr/libexec/umbrascope/u
   [ -s "$work/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] || fail "no debug info for $exe (build id $id)"
 done
 pass "the programs are stripped; their debug info is in $(basename "$dbgsym"), by build id"
+
+# Debian's own package checker: no error and no warning. An initial upload to Debian closes
+# its "intent to package" bug, which a package built here has none of.
+quoted lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb" ||
+  fail "lintian finds errors or warnings"
+pass "lintian finds no error and no warning"
 
 step "Sizes"
 installed_kb=$(field Installed-Size)

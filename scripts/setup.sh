@@ -20,7 +20,7 @@ packages=(
   # fonts for badge and clock text
   fonts-dejavu-core
   # the Debian package: man pages, its build and its checks (packaging/test-deb.sh)
-  scdoc dpkg-dev file desktop-file-utils appstream man-db libxml2-utils strace
+  scdoc dpkg-dev file desktop-file-utils appstream man-db libxml2-utils strace lintian
 )
 
 SUDO=""
