@@ -130,10 +130,11 @@ int main(int argc, char** argv) {
             const auto png = encodePng(engine, o.width, o.height);
             if (!png) return fail("could not encode frame " + std::to_string(k) + " as PNG");
             written = platform::writeFileAtomically(
-                name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png->constData()),
-                                                    static_cast<std::size_t>(png->size())));
+                          name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png->constData()),
+                                                              static_cast<std::size_t>(png->size())))
+                          .hasValue();
         } else {
-            written = platform::writeFileAtomically(name, encodeSvg(engine, o.width, o.height));
+            written = platform::writeFileAtomically(name, encodeSvg(engine, o.width, o.height)).hasValue();
         }
         if (!written) return fail("cannot write " + name);
     }
