@@ -119,6 +119,16 @@ for page in "$stage"/usr/share/man/man*/*.gz; do
 done
 pass "man -l formats the three man pages without a warning, lexgrog reads their names"
 
+# Every option a program's --help names is in its man page.
+for program in usr/bin/umbrascope-render:umbrascope-render.1 usr/libexec/umbrascope/umbrascope-saver:umbrascope-saver.6; do
+  exe=$stage/${program%%:*}
+  page=$work/${program##*:}.txt
+  for option in $("$exe" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,' | sort -u); do
+    grep -qe "$option\b" "$page" || fail "${program##*:} does not describe $option"
+  done
+done
+pass "the man pages describe every option the programs' --help names"
+
 quoted python3 "$src/packaging/check-xscreensaver-config.py" "$stage/usr/share/xscreensaver/config/umbrascope-saver.xml" \
   --program "$stage/usr/libexec/umbrascope/umbrascope-saver" ||
   fail "the XScreenSaver page does not parse as its settings program reads it"
