@@ -21,6 +21,8 @@ packages=(
   xdotool x11-xserver-utils dconf-cli libglib2.0-bin
   # fonts for badge and clock text
   fonts-dejavu-core
+  # the Debian package: man pages, its build and its checks (packaging/test-deb.sh)
+  scdoc dpkg-dev file desktop-file-utils appstream man-db libxml2-utils strace lintian
 )
 
 SUDO=""

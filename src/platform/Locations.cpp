@@ -27,12 +27,26 @@ fs::path componentResourceDir() {
     return applicationResourceDir();
 }
 
+// The installed data folder relative to the folder of an installed program: bin/ for the
+// programs people start, libexec/umbrascope/ for those a host starts. The build sets both from
+// its install directories; these are the GNU defaults.
+#ifndef UMBRASCOPE_DATA_FROM_BINDIR
+#define UMBRASCOPE_DATA_FROM_BINDIR "../share/umbrascope"
+#endif
+#ifndef UMBRASCOPE_DATA_FROM_LIBEXECDIR
+#define UMBRASCOPE_DATA_FROM_LIBEXECDIR "../../share/umbrascope"
+#endif
+
 fs::path applicationResourceDir() {
     const fs::path dir = executableDir();
     if (dir.empty()) return {};
     std::error_code ec;
-    const fs::path installed = dir.parent_path() / "share" / "umbrascope";
-    if (fs::is_directory(installed, ec)) return installed;
+    // The library itself marks an install: a bare share/umbrascope two folders up from a
+    // build tree's bin/ is not ours.
+    for (const char* relative : {UMBRASCOPE_DATA_FROM_BINDIR, UMBRASCOPE_DATA_FROM_LIBEXECDIR}) {
+        const fs::path installed = (dir / relative).lexically_normal();
+        if (fs::is_regular_file(installed / "vyrn-meta.json", ec)) return installed;
+    }
     return dir.parent_path() / "resources";
 }
 

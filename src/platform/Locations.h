@@ -12,8 +12,8 @@ std::filesystem::path executableDir();
 // Contents/Resources when the executable sits in Contents/MacOS, else the application's.
 std::filesystem::path componentResourceDir();
 
-// Resource folder of the application: <exe>/../share/umbrascope once installed,
-// the build tree's resources/ when run from the build.
+// Resource folder of the application: share/umbrascope once installed, found from bin/ and
+// from libexec/umbrascope/; the build tree's resources/ when run from the build.
 std::filesystem::path applicationResourceDir();
 
 // The environment is read on every call, so a process (or a test) that changes HOME or the
