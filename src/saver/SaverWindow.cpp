@@ -3,12 +3,28 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <cstdio>
+#include <utility>
+
 #include "settings/VyrnStatePersistence.h"
 
 namespace umbrascope {
 
+namespace {
+
+// The saver has no window of its own to say so in, and saves every second: one line is enough.
+void logFailedSave(const Error& error) {
+    static bool logged = false;
+    if (std::exchange(logged, true)) return;
+    std::fprintf(stderr, "umbrascope-saver: cannot save the playback position: %s\n", error.description.c_str());
+}
+
+}  // namespace
+
 SaverWindow::SaverWindow(const VyrnSettings& settings, QWindow* parent)
-    : QRasterWindow(parent), view_(std::make_unique<VyrnCanvasView>(settings, false)) {
+    : QRasterWindow(parent),
+      view_(std::make_unique<VyrnCanvasView>(settings, false, nullptr,
+                                             EngineOptions{.playback = PlaybackStore::user(&logFailedSave)})) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(17);
     connect(&timer_, &QTimer::timeout, this, [this] {
@@ -31,7 +47,9 @@ void SaverWindow::applySettings(const VyrnSettings& settings) {
     update();
 }
 
-void SaverWindow::savePosition() { VyrnStatePersistence::save(view_->engine().playbackState()); }
+void SaverWindow::savePosition() {
+    if (auto saved = VyrnStatePersistence::save(view_->engine().playbackState()); !saved) logFailedSave(saved.error());
+}
 
 void SaverWindow::paintEvent(QPaintEvent*) {
     const QImage& frame = view_->renderFrame(QSizeF(size()), devicePixelRatio());
