@@ -1,14 +1,14 @@
 #include "shapes/VyrnDataset.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cwctype>
+#include <iterator>
 #include <limits>
-#include <locale.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/FileIO.h"
 #include "platform/Locations.h"
+#include "settings/JsonFields.h"
+#include "shapes/AlphanumericRanges.h"
 #include "shapes/VyrnGeneration.h"
 
 namespace umbrascope {
@@ -27,24 +27,14 @@ const json& member(const json& object, const char* key) {
     return *it;
 }
 
-std::int64_t integerMember(const json& object, const char* key) {
-    const json& v = member(object, key);
-    if (v.is_number_unsigned()) {
-        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            throw InvalidDocument{};
-        return static_cast<std::int64_t>(v.get<std::uint64_t>());
-    }
-    if (!v.is_number_integer()) throw InvalidDocument{};
-    return v.get<std::int64_t>();
+// Integers follow the documents' rule (JsonFields.h): 3.0 is the integer 3, 3.5 is none.
+std::int64_t integerValue(const json& v) {
+    std::int64_t out = 0;
+    if (!json_fields::readInteger(v, out)) throw InvalidDocument{};
+    return out;
 }
 
-std::int64_t integerValue(const json& v) {
-    if (v.is_number_unsigned() &&
-        v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        throw InvalidDocument{};
-    if (!v.is_number_integer()) throw InvalidDocument{};
-    return v.get<std::int64_t>();
-}
+std::int64_t integerMember(const json& object, const char* key) { return integerValue(member(object, key)); }
 
 const std::string& stringMember(const json& object, const char* key) {
     const json& v = member(object, key);
@@ -63,17 +53,12 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-bool isCombiningMark(char32_t c) {
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
-}
-
 // Letters, marks and digits of any script.
 bool isAlphanumeric(char32_t c) {
-    if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (isCombiningMark(c)) return true;
-    return utf8 != nullptr && iswalnum_l(static_cast<wint_t>(c), utf8) != 0;
+    const auto& ranges = shapes::kAlphanumericRanges;
+    const auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                     [](char32_t v, const shapes::CodePointRange& r) { return v < r.first; });
+    return it != ranges.begin() && c <= std::prev(it)->last;
 }
 
 int hexDigit(char c) {
@@ -211,14 +196,14 @@ const VyrnDataset& VyrnDataset::shared() {
     return *library;
 }
 
-VyrnDataset::Pool VyrnDataset::buildPool(PoolMode mode, const std::vector<int>& generations) const {
+VyrnDataset::Pool VyrnDataset::buildPool(PoolMode mode, const std::vector<std::int64_t>& generations) const {
     Pool pool;
     const auto n = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
     bool wanted[10] = {};
     if (generations.empty()) {
         std::fill(std::begin(wanted), std::end(wanted), true);
     } else {
-        for (int g : generations)
+        for (const std::int64_t g : generations)
             if (g >= 1 && g <= 9) wanted[g] = true;
     }
 

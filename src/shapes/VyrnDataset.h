@@ -72,7 +72,7 @@ public:
     // The colour rule of the metadata: trim non-alphanumerics, read a hex number, low 24 bits.
     static RGBColor parseColor(std::string_view text);
 
-    Pool buildPool(PoolMode mode, const std::vector<int>& generations) const;
+    Pool buildPool(PoolMode mode, const std::vector<std::int64_t>& generations) const;
 
     std::int64_t count = 0;
     std::int64_t order = 32;
