@@ -19,6 +19,8 @@ packages=(
   xdotool
   # fonts for badge and clock text
   fonts-dejavu-core
+  # the fuzz targets: clang with libFuzzer and its sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 SUDO=""
