@@ -18,28 +18,45 @@ using nlohmann::json;
 
 namespace {
 
-// Any failure while decoding the metadata document.
-struct InvalidDocument {};
+// Why the metadata document is not a library; the caller falls back to the empty one.
+Error invalid(std::string_view why) { return Error::umbrascope(kLibraryInvalid, "The shape library is invalid: " + std::string(why) + "."); }
 
-const json& member(const json& object, const char* key) {
+Result<const json*> member(const json& object, const char* key) {
     const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) throw InvalidDocument{};
-    return *it;
+    if (it == object.end() || it->is_null()) return invalid(std::string("\u201c") + key + "\u201d is missing");
+    return &*it;
 }
 
 // Integers follow the documents' rule (JsonFields.h): 3.0 is the integer 3, 3.5 is none.
-std::int64_t integerValue(const json& v) {
+Result<std::int64_t> integerValue(const json& v) {
     std::int64_t out = 0;
-    if (!json_fields::readInteger(v, out)) throw InvalidDocument{};
+    if (!json_fields::readInteger(v, out)) return invalid("a number is not a 64-bit integer");
     return out;
 }
 
-std::int64_t integerMember(const json& object, const char* key) { return integerValue(member(object, key)); }
+Result<std::int64_t> integerMember(const json& object, const char* key) { return integerValue(*TRY(member(object, key))); }
 
-const std::string& stringMember(const json& object, const char* key) {
-    const json& v = member(object, key);
-    if (!v.is_string()) throw InvalidDocument{};
-    return v.get_ref<const std::string&>();
+Result<std::string> stringMember(const json& object, const char* key) {
+    const json* v = TRY(member(object, key));
+    if (!v->is_string()) return invalid(std::string("\u201c") + key + "\u201d is not a string");
+    return v->get<std::string>();
+}
+
+Result<VyrnItem> decodeItem(const json& entry, std::int64_t index) {
+    if (!entry.is_object()) return invalid("an entry is not an object");
+    VyrnItem item;
+    item.index = index;
+    item.id = TRY(integerMember(entry, "id"));
+    item.name = TRY(stringMember(entry, "name"));
+    item.c1 = VyrnDataset::parseColor(TRY(stringMember(entry, "c1")));
+    item.c2 = VyrnDataset::parseColor(TRY(stringMember(entry, "c2")));
+    const auto near = entry.find("near");
+    if (near != entry.end() && !near->is_null()) {
+        if (!near->is_array()) return invalid("\u201cnear\u201d is not an array");
+        item.near.reserve(near->size());
+        for (const json& n : *near) item.near.push_back(TRY(integerValue(n)));
+    }
+    return item;
 }
 
 // Decodes one UTF-8 code point at s[i], advancing i; malformed bytes count as themselves.
@@ -132,48 +149,33 @@ std::shared_ptr<const VyrnDataset> VyrnDataset::fromParts(std::int64_t order, do
     return d;
 }
 
+Result<std::shared_ptr<const VyrnDataset>> VyrnDataset::decode(std::span<const std::uint8_t> meta,
+                                                               std::span<const std::uint8_t> coeffs) {
+    const json doc = json::parse(meta.begin(), meta.end(), nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) return invalid("the metadata is not JSON");
+    if (!doc.is_object()) return invalid("the metadata is not an object");
+    std::shared_ptr<VyrnDataset> d(new VyrnDataset());
+    d->count = TRY(integerMember(doc, "count"));
+    d->order = TRY(integerMember(doc, "order"));
+    const json* scale = TRY(member(doc, "scale"));
+    if (!scale->is_number()) return invalid("\u201cscale\u201d is not a number");
+    const json* entries = TRY(member(doc, "items"));
+    if (!entries->is_array()) return invalid("\u201citems\u201d is not an array");
+    if (d->order < 0 || d->order > std::numeric_limits<std::int64_t>::max() / 4) return invalid("the order is out of range");
+    d->stride = d->order * 4;
+    const double s = scale->get<double>();
+    d->scaleDiv = s > 0 ? s : 1000.0;
+    d->items.reserve(entries->size());
+    for (const json& entry : *entries) d->items.push_back(TRY(decodeItem(entry, static_cast<std::int64_t>(d->items.size()))));
+    d->rawCoeffs = readCoefficients(coeffs);
+    if (!d->isConsistent()) return invalid("the count, the entries and the coefficients disagree");
+    return std::shared_ptr<const VyrnDataset>(std::move(d));
+}
+
 std::shared_ptr<const VyrnDataset> VyrnDataset::fromBytes(std::span<const std::uint8_t> meta,
                                                           std::span<const std::uint8_t> coeffs) {
-    std::shared_ptr<VyrnDataset> d(new VyrnDataset());
-    try {
-        const json doc = json::parse(meta.begin(), meta.end());
-        if (!doc.is_object()) return empty();
-        d->count = integerMember(doc, "count");
-        d->order = integerMember(doc, "order");
-        const json& scale = member(doc, "scale");
-        if (!scale.is_number()) return empty();
-        const json& entries = member(doc, "items");
-        if (!entries.is_array()) return empty();
-        if (d->order < 0 || d->order > std::numeric_limits<std::int64_t>::max() / 4) return empty();
-        d->stride = d->order * 4;
-        const double s = scale.get<double>();
-        d->scaleDiv = s > 0 ? s : 1000.0;
-
-        d->items.reserve(entries.size());
-        for (const json& entry : entries) {
-            if (!entry.is_object()) return empty();
-            VyrnItem item;
-            item.index = static_cast<std::int64_t>(d->items.size());
-            item.id = integerMember(entry, "id");
-            item.name = stringMember(entry, "name");
-            item.c1 = parseColor(stringMember(entry, "c1"));
-            item.c2 = parseColor(stringMember(entry, "c2"));
-            const auto near = entry.find("near");
-            if (near != entry.end() && !near->is_null()) {
-                if (!near->is_array()) return empty();
-                item.near.reserve(near->size());
-                for (const json& n : *near) item.near.push_back(integerValue(n));
-            }
-            d->items.push_back(std::move(item));
-        }
-    } catch (const InvalidDocument&) {
-        return empty();
-    } catch (const json::exception&) {
-        return empty();
-    }
-    d->rawCoeffs = readCoefficients(coeffs);
-    if (!d->isConsistent()) return empty();
-    return d;
+    auto decoded = decode(meta, coeffs);
+    return decoded ? std::move(*decoded) : empty();
 }
 
 std::shared_ptr<const VyrnDataset> VyrnDataset::loadFrom(const fs::path& dir) {

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "settings/VyrnSettings.h"
 
 namespace umbrascope {
+
+// The "Umbrascope" error code of a shape library whose files are no library.
+inline constexpr int kLibraryInvalid = 8;
 
 // One creature of the library.
 struct VyrnItem {
@@ -59,6 +63,9 @@ public:
     static std::shared_ptr<const VyrnDataset> loadFrom(const std::filesystem::path& dir);
     static std::shared_ptr<const VyrnDataset> fromBytes(std::span<const std::uint8_t> meta,
                                                         std::span<const std::uint8_t> coeffs);
+    // The same, with the reason when the files are no library.
+    static Result<std::shared_ptr<const VyrnDataset>> decode(std::span<const std::uint8_t> meta,
+                                                             std::span<const std::uint8_t> coeffs);
     // A library from decoded parts (count = items.size()); empty when inconsistent.
     static std::shared_ptr<const VyrnDataset> fromParts(std::int64_t order, double scale,
                                                         std::vector<VyrnItem> items,
