@@ -162,7 +162,7 @@ std::optional<VyrnSettings> VyrnSettingsPersistence::decodeDocument(std::string_
 std::optional<VyrnSettings> VyrnSettingsPersistence::decode(
     const platform::NotificationObject& fromNotificationObject) {
     const auto* text = std::get_if<std::string>(&fromNotificationObject);
-    if (!text) return std::nullopt;
+    if (!text || text->size() > kMaxBroadcastBytes) return std::nullopt;
     return decodeDocument(std::string_view(*text));
 }
 

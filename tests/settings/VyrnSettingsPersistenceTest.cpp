@@ -172,6 +172,13 @@ TEST(VyrnSettingsPersistence, EncodesAllMembersCompactlyAndRoundTrips) {
               "bottomLeft");
 }
 
+// The document with an unknown member making it exactly size bytes long.
+std::string padded(const std::string& document, std::size_t size) {
+    std::string out = document.substr(0, document.size() - 1) + ",\"pad\":\"\"}";
+    out.insert(out.size() - 2, size - out.size(), 'p');
+    return out;
+}
+
 TEST(VyrnSettingsPersistence, DecodesNotificationObjects) {
     const std::string good = *VyrnSettingsPersistence::encodeDocument(with([](VyrnSettings& s) { s.speed = 2; }));
     struct Case {
@@ -185,6 +192,9 @@ TEST(VyrnSettingsPersistence, DecodesNotificationObjects) {
         {"text that is no document", std::string("hello"), std::nullopt},
         {"text with a broken document", fixture("broken/colour-partial.json"), std::nullopt},
         {"a document", good, 2.0},
+        {"a document padded to the bound", padded(good, VyrnSettingsPersistence::kMaxBroadcastBytes), 2.0},
+        {"a document padded past the bound", padded(good, VyrnSettingsPersistence::kMaxBroadcastBytes + 1),
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
