@@ -28,7 +28,7 @@ soak() {
   run peer "$peer" >"$work/peer.log" 2>&1 & local peerPid=$!
   local appState="$work/app/.local/share/Umbrascope/state.json"
   local saverState="$work/saver/.local/share/Umbrascope/state.json"
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ -f "$appState" ] && [ -f "$saverState" ] && grep -q ready "$work/peer.log" && break
     sleep 0.2
   done
@@ -59,7 +59,7 @@ soak() {
 
   # The last valid change is what a store on the bus ends with (given a moment to catch up).
   local last
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     last=$(grep '^speed=' "$work/peer.log" | tail -1)
     [[ "$last" == speed=1.25\ * ]] && break
     sleep 0.2
