@@ -23,6 +23,8 @@ packages=(
   fonts-dejavu-core
   # the Debian package: man pages, its build and its checks (packaging/test-deb.sh)
   scdoc dpkg-dev file desktop-file-utils appstream man-db libxml2-utils strace lintian
+  # the fuzz targets: clang with libFuzzer and its sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 SUDO=""

@@ -231,8 +231,11 @@ void VyrnFourierEngine::reportDisplayedItem() {
     if (onActiveItemChange) onActiveItemChange(*item);
 }
 
-PlaybackStore PlaybackStore::user() {
-    return {&VyrnStatePersistence::load, &VyrnStatePersistence::save};
+PlaybackStore PlaybackStore::user(std::function<void(const Error&)> onFailedSave) {
+    return {&VyrnStatePersistence::load, [onFailedSave = std::move(onFailedSave)](const VyrnPlaybackState& state) {
+                auto saved = VyrnStatePersistence::save(state);
+                if (!saved && onFailedSave) onFailedSave(saved.error());
+            }};
 }
 
 }  // namespace umbrascope

@@ -13,6 +13,7 @@
 #include "engine/VyrnSequencer.h"
 #include "engine/VyrnShapeCache.h"
 #include "engine/VyrnStrandColors.h"
+#include "platform/Result.h"
 #include "settings/VyrnPlaybackState.h"
 #include "settings/VyrnSettings.h"
 #include "shapes/VyrnDataset.h"
@@ -24,17 +25,19 @@ struct PlaybackStore {
     std::function<std::optional<VyrnPlaybackState>()> load;
     std::function<void(const VyrnPlaybackState&)> save;
 
-    // The user's saved position, shared with the previews and the screen-saver module.
-    static PlaybackStore user();
+    // The user's saved position, shared with the previews and the screen-saver module. A save
+    // that fails is handed to onFailedSave, when given.
+    static PlaybackStore user(std::function<void(const Error&)> onFailedSave = {});
     // Reads nothing and writes nothing: for tools and tests that must leave the user's
     // position alone.
     static PlaybackStore none() { return {}; }
 };
 
-// What an engine draws on besides the library and the settings.
+// What an engine draws on besides the library and the settings. Nothing is read or saved
+// unless a playback store is given: the programs pass PlaybackStore::user().
 struct EngineOptions {
     UniformSource random = systemUniformSource();
-    PlaybackStore playback = PlaybackStore::user();
+    PlaybackStore playback = PlaybackStore::none();
 };
 
 // The animation of one drawing surface: holds a creature's outline, morphs it into the

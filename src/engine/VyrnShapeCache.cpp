@@ -1,35 +1,11 @@
 #include "engine/VyrnShapeCache.h"
 
-#include <cmath>
-#include <numbers>
+#include "engine/TrigTable.h"
 
 namespace umbrascope {
 
-namespace {
-
-// cos and sin of 2π·m/160 for m = 0 … 159: every f·t_k is such an angle, so the
-// synthesis needs no trigonometric call of its own.
-struct TrigTable {
-    std::array<double, kSamples> cos{};
-    std::array<double, kSamples> sin{};
-    TrigTable() {
-        for (int m = 0; m < kSamples; ++m) {
-            const double t = static_cast<double>(m) / kSamples * 2.0 * std::numbers::pi;
-            cos[static_cast<std::size_t>(m)] = std::cos(t);
-            sin[static_cast<std::size_t>(m)] = std::sin(t);
-        }
-    }
-};
-
-const TrigTable& trig() {
-    static const TrigTable table;
-    return table;
-}
-
-}  // namespace
-
 PointList VyrnShapeCache::buildPoints(int index, int order) const {
-    const TrigTable& tt = trig();
+    const SampleTrig& tt = SampleTrig::shared();
     const std::int16_t* rec = dataset_.rawCoeffs.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(dataset_.stride);
     const double d = dataset_.scaleDiv;
     const int terms = 2 * order;
@@ -49,7 +25,7 @@ PointList VyrnShapeCache::buildPoints(int index, int order) const {
     for (int k = 0; k < kSamples; ++k) {
         double x = 0, y = 0;
         for (std::size_t j = 0; j < static_cast<std::size_t>(terms); ++j) {
-            const auto m = static_cast<std::size_t>((freq[j] * k) % kSamples);
+            const std::size_t m = SampleTrig::index(freq[j], k);
             const double c = tt.cos[m], s = tt.sin[m];
             x += u[j] * c - v[j] * s;
             y += u[j] * s + v[j] * c;

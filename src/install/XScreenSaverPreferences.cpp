@@ -263,6 +263,15 @@ std::string registerProgram(std::string_view text, const Program& program, std::
     return joinLines(lines);
 }
 
+std::vector<std::string> programEntries(std::string_view text) {
+    const Lines lines = splitLines(text);
+    const auto programs = findResource(lines, "programs");
+    std::vector<std::string> out;
+    if (!programs) return out;
+    for (auto& e : entriesOf(lines, *programs)) out.push_back(std::move(e.text));
+    return out;
+}
+
 std::optional<std::string> selectedProgram(std::string_view text) {
     const Lines lines = splitLines(text);
     const auto mode = findResource(lines, "mode");

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace umbrascope::xscreensaver {
 
@@ -31,6 +32,9 @@ std::optional<std::string> plainCommand(const std::string& executable, std::stri
 // list, so the one in appDefaultsText (the daemon's app-defaults resource file) is copied in.
 std::string registerProgram(std::string_view text, const Program& program,
                             std::string_view appDefaultsText = {});
+
+// The entries of "programs:", each with its runs of blanks and line breaks as one space.
+std::vector<std::string> programEntries(std::string_view text);
 
 // The entry of "programs:" that "selected:" points at while "mode:" is one; nothing otherwise.
 std::optional<std::string> selectedProgram(std::string_view text);

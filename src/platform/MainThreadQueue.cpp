@@ -1,42 +1,22 @@
 #include "platform/MainThreadQueue.h"
 
-#include <vector>
+#include "platform/ServiceRegistry.h"
 
 namespace umbrascope::platform {
 
 namespace {
 
-struct Registry {
-    std::mutex mutex;
-    std::vector<std::unique_ptr<MainThreadQueue>> all{};
-    MainThreadQueue* current = nullptr;
-};
-
-Registry& registry() {
-    static Registry* r = [] {
-        auto* made = new Registry;
-        made->all.push_back(std::make_unique<ManualMainThreadQueue>());
-        made->current = made->all.back().get();
-        return made;
-    }();
+ServiceRegistry<MainThreadQueue>& registry() {
+    // Never destroyed: services may be reached while the process exits.
+    static auto* r = new ServiceRegistry<MainThreadQueue>(std::make_unique<ManualMainThreadQueue>());
     return *r;
 }
 
 }  // namespace
 
-MainThreadQueue& MainThreadQueue::shared() {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    return *r.current;
-}
+MainThreadQueue& MainThreadQueue::shared() { return registry().current(); }
 
-void MainThreadQueue::install(std::unique_ptr<MainThreadQueue> queue) {
-    if (!queue) return;
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.all.push_back(std::move(queue));
-    r.current = r.all.back().get();
-}
+void MainThreadQueue::install(std::unique_ptr<MainThreadQueue> queue) { registry().install(std::move(queue)); }
 
 void ManualMainThreadQueue::post(Task task) {
     if (!task) return;

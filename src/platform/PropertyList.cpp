@@ -258,10 +258,11 @@ Result<Node> toNode(const PlistValue& value, int depth, const std::filesystem::p
     return node;
 }
 
-// Whether what was encoded reads back as what was meant. Exact, except that the library keeps
-// dates as seconds and microseconds but encodes them as one double, which can come back a
-// microsecond off.
-bool readsBackAs(const PlistValue& back, const PlistValue& meant) {
+}  // namespace
+
+// The library keeps dates as seconds and microseconds but encodes them as one double, which
+// can come back a microsecond off.
+bool equalAsStored(const PlistValue& back, const PlistValue& meant) {
     if (back.variant().index() != meant.variant().index()) return false;
     if (const auto* d = meant.as<PlistDate>()) {
         const auto* b = back.as<PlistDate>();
@@ -273,20 +274,18 @@ bool readsBackAs(const PlistValue& back, const PlistValue& meant) {
         const auto& b = *back.as<PlistArray>();
         if (a->size() != b.size()) return false;
         for (std::size_t i = 0; i < a->size(); ++i)
-            if (!readsBackAs(b[i], (*a)[i])) return false;
+            if (!equalAsStored(b[i], (*a)[i])) return false;
         return true;
     }
     if (const auto* a = meant.as<PlistDict>()) {
         const auto& b = *back.as<PlistDict>();
         if (a->size() != b.size()) return false;
         for (std::size_t i = 0; i < a->size(); ++i)
-            if (b[i].first != (*a)[i].first || !readsBackAs(b[i].second, (*a)[i].second)) return false;
+            if (b[i].first != (*a)[i].first || !equalAsStored(b[i].second, (*a)[i].second)) return false;
         return true;
     }
     return back == meant;
 }
-
-}  // namespace
 
 // --- PlistValue ---------------------------------------------------------------------------
 
@@ -369,7 +368,7 @@ Result<std::vector<std::uint8_t>> binaryPropertyList(const PlistValue& root, con
     // The encoder has garbled values before (text it took for another encoding); what does not
     // read back as exactly what was meant is never written.
     const auto again = parsePropertyList(bytes, origin);
-    if (!again || !readsBackAs(*again, root)) return unwritable(origin, "the encoded form does not read back the same");
+    if (!again || !equalAsStored(*again, root)) return unwritable(origin, "the encoded form does not read back the same");
     return bytes;
 }
 

@@ -116,6 +116,10 @@ Result<std::vector<std::uint8_t>> binaryPropertyList(const PlistValue& root, con
 Result<std::vector<std::uint8_t>> binaryDataDictionary(
     const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries, const std::filesystem::path& origin);
 
+// Whether `back`, read from what was written for `meant`, holds the same: exactly, except that
+// dates may differ by the microsecond the format's double can lose.
+bool equalAsStored(const PlistValue& back, const PlistValue& meant);
+
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isUtf8(std::string_view text);
 

@@ -56,7 +56,7 @@ FullscreenPreviewWindowController::FullscreenPreviewWindowController(VyrnSetting
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    canvas_ = new VyrnCanvasView(store_.settings(), true, this);
+    canvas_ = new VyrnCanvasView(store_.settings(), true, this, {.playback = PlaybackStore::user()});
     canvas_->setObjectName(QStringLiteral("fullscreenCanvas"));
     canvas_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(canvas_);

@@ -13,7 +13,7 @@ VyrnPreviewCanvas::VyrnPreviewCanvas(bool connectToController, QWidget* parent, 
       controller_(connectToController ? (controller ? controller : &LivePreviewController::shared()) : nullptr) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    canvas_ = new VyrnCanvasView(store_.settings(), true, this);
+    canvas_ = new VyrnCanvasView(store_.settings(), true, this, {.playback = PlaybackStore::user()});
     canvas_->setObjectName(QStringLiteral("previewCanvas"));
     layout->addWidget(canvas_);
     if (controller_) {

@@ -9,12 +9,25 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <utility>
+
 #include "settings/VyrnStatePersistence.h"
 
 namespace umbrascope {
 
+namespace {
+
+// The saver has no window of its own to say so in, and saves every second: one line is enough.
+void logFailedSave(const Error& error) {
+    static bool logged = false;
+    if (std::exchange(logged, true)) return;
+    std::fprintf(stderr, "umbrascope-saver: cannot save the playback position: %s\n", error.description.c_str());
+}
+
+}  // namespace
+
 SaverWindow::SaverWindow(const VyrnSettings& settings, QWindow* parent)
-    : QWindow(parent), driver_(settings), store_(this) {
+    : QWindow(parent), driver_(settings, EngineOptions{.playback = PlaybackStore::user(&logFailedSave)}), store_(this) {
     setSurfaceType(QSurface::RasterSurface);
     // A long gap (the process was stopped, the machine slept) is clamped by the engine.
     connect(&driver_, &preview::FrameDriver::ticked, this, [this] { renderNow(false); });
@@ -34,7 +47,9 @@ void SaverWindow::applySettings(const VyrnSettings& settings) {
     renderNow(false);
 }
 
-void SaverWindow::savePosition() { VyrnStatePersistence::save(driver_.engine().playbackState()); }
+void SaverWindow::savePosition() {
+    if (auto saved = VyrnStatePersistence::save(driver_.engine().playbackState()); !saved) logFailedSave(saved.error());
+}
 
 bool SaverWindow::event(QEvent* event) {
     if (event->type() == QEvent::UpdateRequest) {

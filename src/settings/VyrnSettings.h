@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,7 +88,7 @@ struct VyrnPreset {
 
 struct VyrnSettings {
     PoolMode poolMode = PoolMode::all;
-    std::vector<int> selectedGenerations{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::vector<std::int64_t> selectedGenerations{1, 2, 3, 4, 5, 6, 7, 8, 9};
     PlaybackOrder order = PlaybackOrder::closest;
     double speed = 1.0;
     double holdSeconds = 5.0;

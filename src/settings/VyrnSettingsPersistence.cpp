@@ -21,7 +21,6 @@ namespace {
 using json_fields::readBool;
 using json_fields::readNumber;
 
-bool readInt(const json& v, int& out) { return json_fields::readInteger(v, out); }
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -47,13 +46,13 @@ bool readColor(const json& v, RGBColor& out) {
     return true;
 }
 
-bool readGenerations(const json& v, std::vector<int>& out) {
+bool readGenerations(const json& v, std::vector<std::int64_t>& out) {
     if (!v.is_array()) return false;
-    std::vector<int> list;
+    std::vector<std::int64_t> list;
     list.reserve(v.size());
     for (const auto& element : v) {
-        int n = 0;
-        if (!readInt(element, n)) return false;
+        std::int64_t n = 0;
+        if (!json_fields::readInteger(element, n)) return false;
         list.push_back(n);
     }
     out = std::move(list);
@@ -79,7 +78,7 @@ bool forEachField(S& s, F&& f) {
 bool readField(const json& v, double& out) { return readNumber(v, out); }
 bool readField(const json& v, bool& out) { return readBool(v, out); }
 bool readField(const json& v, RGBColor& out) { return readColor(v, out); }
-bool readField(const json& v, std::vector<int>& out) { return readGenerations(v, out); }
+bool readField(const json& v, std::vector<std::int64_t>& out) { return readGenerations(v, out); }
 template <class E>
     requires std::is_enum_v<E>
 bool readField(const json& v, E& out) {
@@ -95,7 +94,7 @@ bool finite(const T&) {
 
 nlohmann::ordered_json toJson(double d) { return d; }
 nlohmann::ordered_json toJson(bool b) { return b; }
-nlohmann::ordered_json toJson(const std::vector<int>& list) { return list; }
+nlohmann::ordered_json toJson(const std::vector<std::int64_t>& list) { return list; }
 nlohmann::ordered_json toJson(const RGBColor& c) { return {{"r", c.r}, {"g", c.g}, {"b", c.b}}; }
 template <class E>
     requires std::is_enum_v<E>
@@ -163,7 +162,7 @@ std::optional<VyrnSettings> VyrnSettingsPersistence::decodeDocument(std::string_
 std::optional<VyrnSettings> VyrnSettingsPersistence::decode(
     const platform::NotificationObject& fromNotificationObject) {
     const auto* text = std::get_if<std::string>(&fromNotificationObject);
-    if (!text) return std::nullopt;
+    if (!text || text->size() > kMaxBroadcastBytes) return std::nullopt;
     return decodeDocument(std::string_view(*text));
 }
 

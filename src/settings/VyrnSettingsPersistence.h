@@ -47,8 +47,11 @@ struct VyrnSettingsPersistence {
     // form: then nothing is written or posted, and that is an error too.
     static Result<void> save(const VyrnSettings& settings, bool broadcast);
 
-    // The settings in a received notification; nothing when it carries no text or the text is
-    // not a settings document.
+    // The settings in a received notification; nothing when it carries no text, the text is
+    // longer than kMaxBroadcastBytes or it is not a settings document. Any process on the bus
+    // can post, and every receiver decodes on its main thread: the bound keeps a flood of huge
+    // texts from stalling the frames (a real document is about a kilobyte).
+    static constexpr std::size_t kMaxBroadcastBytes = 256 * 1024;
     static std::optional<VyrnSettings> decode(const platform::NotificationObject& fromNotificationObject);
 
     // The document for the settings; nothing when a number is not finite.

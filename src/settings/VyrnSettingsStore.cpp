@@ -48,11 +48,17 @@ void VyrnSettingsStore::write(const VyrnSettings& next, bool alwaysNotify) {
     settings_ = next;
     if (changed || alwaysNotify) notifyObservers();
     if (isApplyingExternalUpdate_ || !changed) return;
-    if (services_.save) services_.save(settings_, true);
+    if (!services_.save) return;
+    auto saved = services_.save(settings_, true);
+    std::optional<Error> error;
+    if (!saved) error = std::move(saved).error();
+    if (error == lastSaveError_) return;
+    lastSaveError_ = std::move(error);
+    notifyObservers();
 }
 
-void VyrnSettingsStore::toggleGeneration(int generation) {
-    std::set<int> selected(settings_.selectedGenerations.begin(), settings_.selectedGenerations.end());
+void VyrnSettingsStore::toggleGeneration(std::int64_t generation) {
+    std::set<std::int64_t> selected(settings_.selectedGenerations.begin(), settings_.selectedGenerations.end());
     if (!selected.contains(generation)) selected.insert(generation);
     else if (selected.size() >= 2) selected.erase(generation);
     update([](VyrnSettings& s) { s.poolMode = PoolMode::generations; });

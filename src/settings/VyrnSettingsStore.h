@@ -1,12 +1,16 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "platform/MainThreadQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Result.h"
 #include "settings/VyrnSettings.h"
 
 namespace umbrascope {
@@ -16,11 +20,35 @@ namespace umbrascope {
 // Main thread only.
 class VyrnSettingsStore {
 public:
+    // Writes the settings (and broadcasts them when asked). A function that returns nothing
+    // is taken to always succeed.
+    class SaveFunction {
+    public:
+        SaveFunction() = default;
+        template <class F>
+            requires std::invocable<F&, const VyrnSettings&, bool>
+        SaveFunction(F f) {  // NOLINT: implicit by design
+            if constexpr (std::is_void_v<std::invoke_result_t<F&, const VyrnSettings&, bool>>) {
+                fn_ = [f = std::move(f)](const VyrnSettings& s, bool broadcast) mutable -> Result<void> {
+                    f(s, broadcast);
+                    return {};
+                };
+            } else {
+                fn_ = std::move(f);
+            }
+        }
+        explicit operator bool() const { return static_cast<bool>(fn_); }
+        Result<void> operator()(const VyrnSettings& s, bool broadcast) const { return fn_(s, broadcast); }
+
+    private:
+        std::function<Result<void>(const VyrnSettings&, bool)> fn_;
+    };
+
     // What the store reads, writes and listens to; the defaults are the real stores and the
     // process-wide notification centre and main-thread queue.
     struct Services {
         std::function<VyrnSettings()> load;
-        std::function<void(const VyrnSettings&, bool broadcast)> save;
+        SaveFunction save;
         platform::NotificationCenter* centre = nullptr;
         platform::MainThreadQueue* queue = nullptr;
         static Services standard();
@@ -47,11 +75,15 @@ public:
     void update(const std::function<void(VyrnSettings&)>& edit);
 
     // Adds or removes a generation (never the last one) and switches the pool to generations.
-    void toggleGeneration(int generation);
+    void toggleGeneration(std::int64_t generation);
 
     bool isApplyingExternalUpdate() const { return isApplyingExternalUpdate_; }
 
-    // Observers are called after every change of `settings`.
+    // Why the last save failed (what, where and the system's reason), until a save succeeds.
+    // The settings in memory stay as set; only the stores missed the change.
+    const std::optional<Error>& lastSaveError() const { return lastSaveError_; }
+
+    // Observers are called after every change of `settings` and of `lastSaveError`.
     ObserverId addObserver(Observer observer);
     void removeObserver(ObserverId id);
 
@@ -63,6 +95,7 @@ private:
     Services services_;
     VyrnSettings settings_;
     bool isApplyingExternalUpdate_ = false;
+    std::optional<Error> lastSaveError_;
     std::map<ObserverId, Observer> observers_;
     ObserverId lastObserverId_ = 0;
     platform::NotificationCenter::SubscriptionId subscription_ = 0;

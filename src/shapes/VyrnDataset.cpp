@@ -1,14 +1,14 @@
 #include "shapes/VyrnDataset.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cwctype>
+#include <iterator>
 #include <limits>
-#include <locale.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/FileIO.h"
 #include "platform/Locations.h"
+#include "settings/JsonFields.h"
+#include "shapes/AlphanumericRanges.h"
 #include "shapes/VyrnGeneration.h"
 
 namespace umbrascope {
@@ -18,38 +18,45 @@ using nlohmann::json;
 
 namespace {
 
-// Any failure while decoding the metadata document.
-struct InvalidDocument {};
+// Why the metadata document is not a library; the caller falls back to the empty one.
+Error invalid(std::string_view why) { return Error::umbrascope(kLibraryInvalid, "The shape library is invalid: " + std::string(why) + "."); }
 
-const json& member(const json& object, const char* key) {
+Result<const json*> member(const json& object, const char* key) {
     const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) throw InvalidDocument{};
-    return *it;
+    if (it == object.end() || it->is_null()) return invalid(std::string("\u201c") + key + "\u201d is missing");
+    return &*it;
 }
 
-std::int64_t integerMember(const json& object, const char* key) {
-    const json& v = member(object, key);
-    if (v.is_number_unsigned()) {
-        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            throw InvalidDocument{};
-        return static_cast<std::int64_t>(v.get<std::uint64_t>());
+// Integers follow the documents' rule (JsonFields.h): 3.0 is the integer 3, 3.5 is none.
+Result<std::int64_t> integerValue(const json& v) {
+    std::int64_t out = 0;
+    if (!json_fields::readInteger(v, out)) return invalid("a number is not a 64-bit integer");
+    return out;
+}
+
+Result<std::int64_t> integerMember(const json& object, const char* key) { return integerValue(*TRY(member(object, key))); }
+
+Result<std::string> stringMember(const json& object, const char* key) {
+    const json* v = TRY(member(object, key));
+    if (!v->is_string()) return invalid(std::string("\u201c") + key + "\u201d is not a string");
+    return v->get<std::string>();
+}
+
+Result<VyrnItem> decodeItem(const json& entry, std::int64_t index) {
+    if (!entry.is_object()) return invalid("an entry is not an object");
+    VyrnItem item;
+    item.index = index;
+    item.id = TRY(integerMember(entry, "id"));
+    item.name = TRY(stringMember(entry, "name"));
+    item.c1 = VyrnDataset::parseColor(TRY(stringMember(entry, "c1")));
+    item.c2 = VyrnDataset::parseColor(TRY(stringMember(entry, "c2")));
+    const auto near = entry.find("near");
+    if (near != entry.end() && !near->is_null()) {
+        if (!near->is_array()) return invalid("\u201cnear\u201d is not an array");
+        item.near.reserve(near->size());
+        for (const json& n : *near) item.near.push_back(TRY(integerValue(n)));
     }
-    if (!v.is_number_integer()) throw InvalidDocument{};
-    return v.get<std::int64_t>();
-}
-
-std::int64_t integerValue(const json& v) {
-    if (v.is_number_unsigned() &&
-        v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        throw InvalidDocument{};
-    if (!v.is_number_integer()) throw InvalidDocument{};
-    return v.get<std::int64_t>();
-}
-
-const std::string& stringMember(const json& object, const char* key) {
-    const json& v = member(object, key);
-    if (!v.is_string()) throw InvalidDocument{};
-    return v.get_ref<const std::string&>();
+    return item;
 }
 
 // Decodes one UTF-8 code point at s[i], advancing i; malformed bytes count as themselves.
@@ -63,17 +70,12 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-bool isCombiningMark(char32_t c) {
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
-}
-
 // Letters, marks and digits of any script.
 bool isAlphanumeric(char32_t c) {
-    if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (isCombiningMark(c)) return true;
-    return utf8 != nullptr && iswalnum_l(static_cast<wint_t>(c), utf8) != 0;
+    const auto& ranges = shapes::kAlphanumericRanges;
+    const auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                     [](char32_t v, const shapes::CodePointRange& r) { return v < r.first; });
+    return it != ranges.begin() && c <= std::prev(it)->last;
 }
 
 int hexDigit(char c) {
@@ -147,48 +149,33 @@ std::shared_ptr<const VyrnDataset> VyrnDataset::fromParts(std::int64_t order, do
     return d;
 }
 
+Result<std::shared_ptr<const VyrnDataset>> VyrnDataset::decode(std::span<const std::uint8_t> meta,
+                                                               std::span<const std::uint8_t> coeffs) {
+    const json doc = json::parse(meta.begin(), meta.end(), nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) return invalid("the metadata is not JSON");
+    if (!doc.is_object()) return invalid("the metadata is not an object");
+    std::shared_ptr<VyrnDataset> d(new VyrnDataset());
+    d->count = TRY(integerMember(doc, "count"));
+    d->order = TRY(integerMember(doc, "order"));
+    const json* scale = TRY(member(doc, "scale"));
+    if (!scale->is_number()) return invalid("\u201cscale\u201d is not a number");
+    const json* entries = TRY(member(doc, "items"));
+    if (!entries->is_array()) return invalid("\u201citems\u201d is not an array");
+    if (d->order < 0 || d->order > std::numeric_limits<std::int64_t>::max() / 4) return invalid("the order is out of range");
+    d->stride = d->order * 4;
+    const double s = scale->get<double>();
+    d->scaleDiv = s > 0 ? s : 1000.0;
+    d->items.reserve(entries->size());
+    for (const json& entry : *entries) d->items.push_back(TRY(decodeItem(entry, static_cast<std::int64_t>(d->items.size()))));
+    d->rawCoeffs = readCoefficients(coeffs);
+    if (!d->isConsistent()) return invalid("the count, the entries and the coefficients disagree");
+    return std::shared_ptr<const VyrnDataset>(std::move(d));
+}
+
 std::shared_ptr<const VyrnDataset> VyrnDataset::fromBytes(std::span<const std::uint8_t> meta,
                                                           std::span<const std::uint8_t> coeffs) {
-    std::shared_ptr<VyrnDataset> d(new VyrnDataset());
-    try {
-        const json doc = json::parse(meta.begin(), meta.end());
-        if (!doc.is_object()) return empty();
-        d->count = integerMember(doc, "count");
-        d->order = integerMember(doc, "order");
-        const json& scale = member(doc, "scale");
-        if (!scale.is_number()) return empty();
-        const json& entries = member(doc, "items");
-        if (!entries.is_array()) return empty();
-        if (d->order < 0 || d->order > std::numeric_limits<std::int64_t>::max() / 4) return empty();
-        d->stride = d->order * 4;
-        const double s = scale.get<double>();
-        d->scaleDiv = s > 0 ? s : 1000.0;
-
-        d->items.reserve(entries.size());
-        for (const json& entry : entries) {
-            if (!entry.is_object()) return empty();
-            VyrnItem item;
-            item.index = static_cast<std::int64_t>(d->items.size());
-            item.id = integerMember(entry, "id");
-            item.name = stringMember(entry, "name");
-            item.c1 = parseColor(stringMember(entry, "c1"));
-            item.c2 = parseColor(stringMember(entry, "c2"));
-            const auto near = entry.find("near");
-            if (near != entry.end() && !near->is_null()) {
-                if (!near->is_array()) return empty();
-                item.near.reserve(near->size());
-                for (const json& n : *near) item.near.push_back(integerValue(n));
-            }
-            d->items.push_back(std::move(item));
-        }
-    } catch (const InvalidDocument&) {
-        return empty();
-    } catch (const json::exception&) {
-        return empty();
-    }
-    d->rawCoeffs = readCoefficients(coeffs);
-    if (!d->isConsistent()) return empty();
-    return d;
+    auto decoded = decode(meta, coeffs);
+    return decoded ? std::move(*decoded) : empty();
 }
 
 std::shared_ptr<const VyrnDataset> VyrnDataset::loadFrom(const fs::path& dir) {
@@ -211,14 +198,14 @@ const VyrnDataset& VyrnDataset::shared() {
     return *library;
 }
 
-VyrnDataset::Pool VyrnDataset::buildPool(PoolMode mode, const std::vector<int>& generations) const {
+VyrnDataset::Pool VyrnDataset::buildPool(PoolMode mode, const std::vector<std::int64_t>& generations) const {
     Pool pool;
     const auto n = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
     bool wanted[10] = {};
     if (generations.empty()) {
         std::fill(std::begin(wanted), std::end(wanted), true);
     } else {
-        for (int g : generations)
+        for (const std::int64_t g : generations)
             if (g >= 1 && g <= 9) wanted[g] = true;
     }
 

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "settings/VyrnSettings.h"
 
 namespace umbrascope {
+
+// The "Umbrascope" error code of a shape library whose files are no library.
+inline constexpr int kLibraryInvalid = 8;
 
 // One creature of the library.
 struct VyrnItem {
@@ -59,6 +63,9 @@ public:
     static std::shared_ptr<const VyrnDataset> loadFrom(const std::filesystem::path& dir);
     static std::shared_ptr<const VyrnDataset> fromBytes(std::span<const std::uint8_t> meta,
                                                         std::span<const std::uint8_t> coeffs);
+    // The same, with the reason when the files are no library.
+    static Result<std::shared_ptr<const VyrnDataset>> decode(std::span<const std::uint8_t> meta,
+                                                             std::span<const std::uint8_t> coeffs);
     // A library from decoded parts (count = items.size()); empty when inconsistent.
     static std::shared_ptr<const VyrnDataset> fromParts(std::int64_t order, double scale,
                                                         std::vector<VyrnItem> items,
@@ -72,7 +79,7 @@ public:
     // The colour rule of the metadata: trim non-alphanumerics, read a hex number, low 24 bits.
     static RGBColor parseColor(std::string_view text);
 
-    Pool buildPool(PoolMode mode, const std::vector<int>& generations) const;
+    Pool buildPool(PoolMode mode, const std::vector<std::int64_t>& generations) const;
 
     std::int64_t count = 0;
     std::int64_t order = 32;

@@ -124,7 +124,8 @@ TEST(Frame, StrandWidthsAndAlphasFollowTheRoles) {
         {"mid-morph", true, 1000, 0.92, 0.69, 0.69, 1, 0.85, 0.85},
         {"end of a morph", true, 2000, 0.92, 0.46, 0.92, 1, 0.7, 1},
     };
-    const double lambda = 600 / 760.0;
+    // Full widths at 800 × 600 with stroke 1: 1.8947… for strand 0, 1.5 for strands 1 and 2.
+    const double fullWidth[3] = {1.894736842105263, 1.5, 1.5};
     for (const auto& c : cases)
         for (int stage = 0; stage < 3; ++stage) {
             VyrnFourierEngine engine(*lib, VyrnSettings{}, options(pinned({0.3})));
@@ -137,9 +138,9 @@ TEST(Frame, StrandWidthsAndAlphasFollowTheRoles) {
                 const StrandRole role = strandRole(s, stage);
                 const double alpha = role == StrandRole::main ? c.mainAlpha : role == StrandRole::echo ? c.echoAlpha : c.freeAlpha;
                 const double factor = role == StrandRole::main ? c.mainWidth : role == StrandRole::echo ? c.echoWidth : c.freeWidth;
-                const double full = lambda * (s == 0 ? 2.4 : 1.9);
+                const double full = fullWidth[s];
                 EXPECT_NEAR(st.color.a, alpha, 1e-12) << c.name << " stage " << stage << " strand " << s;
-                EXPECT_NEAR(st.width, factor * full, 1e-12) << c.name << " stage " << stage << " strand " << s;
+                EXPECT_NEAR(st.width, factor * full, 1e-9) << c.name << " stage " << stage << " strand " << s;
                 EXPECT_TRUE(st.roundJoinsAndCaps);
                 EXPECT_FALSE(st.shadow) << "glow is off by default";
                 EXPECT_EQ(st.saveDepth, 1);

@@ -162,21 +162,31 @@ TEST(FreeStrand, DriftLegsFollowOneAnother) {
     for (int i = 0; i < 10; ++i) EXPECT_NEAR(s.cur[i], (start.from[i] + start.to[i]) / 2, 1e-12);
     EXPECT_EQ(s.from, start.from);
 
+    // A target follows the one before it: each phase within ±0.8 rad of the previous one's,
+    // each amplitude within 82–118 % of its harmonic's.
+    auto expectFollows = [](const FreeCoefficients& next, const FreeCoefficients& previous) {
+        for (std::size_t h = 0; h < 5; ++h) {
+            EXPECT_LE(std::abs(next[2 * h + 1] - previous[2 * h + 1]), 0.8) << "harmonic " << h;
+            EXPECT_GE(next[2 * h], kFreeHarmonics[h].amp * 0.82) << "harmonic " << h;
+            EXPECT_LT(next[2 * h], kFreeHarmonics[h].amp * 1.18) << "harmonic " << h;
+        }
+    };
+
     s.driftU = 0.2;
     const FreeCoefficients oldTo = s.to;
     motion.updateFree(6000, 9000, 0.02);
     EXPECT_NEAR(s.driftU, 0.2, 1e-12);
     EXPECT_EQ(s.from, oldTo);
-    // The new target's phases follow the old one's by at most ±0.8 rad; amplitudes stay within 82–118 %.
-    for (std::size_t h = 0; h < 5; ++h) {
-        EXPECT_LE(std::abs(s.to[2 * h + 1] - s.from[2 * h + 1]), 0.8);
-        EXPECT_GE(s.to[2 * h], kFreeHarmonics[h].amp * 0.82);
-        EXPECT_LT(s.to[2 * h], kFreeHarmonics[h].amp * 1.18);
-    }
+    expectFollows(s.to, s.from);
 
-    // Two legs at once: the second target follows the first.
+    // Two legs at once: the leg in between ran from the previous target to a new one, which
+    // is where this leg starts, and the second target follows that one, phases and amplitudes.
+    const FreeCoefficients firstTo = s.to;
     motion.updateFree(12000, 21000, 0.02);
     EXPECT_NEAR(s.driftU, 0.2, 1e-12);
+    EXPECT_NE(s.from, firstTo);
+    expectFollows(s.from, firstTo);
+    expectFollows(s.to, s.from);
 
     // A step of eight legs starts over with fresh shapes.
     s.driftU = 0;

@@ -7,6 +7,7 @@
 #include "support/EngineSupport.h"
 #include "support/EngineTestAccess.h"
 #include "support/TestLibrary.h"
+#include "settings/VyrnStatePersistence.h"
 
 using namespace umbrascope;
 using Access = VyrnEngineTestAccess;
@@ -35,7 +36,7 @@ std::shared_ptr<const VyrnDataset> twoGenerations() {
     return test::libraryWithIds(ids);
 }
 
-VyrnSettings generationsOnly(std::vector<int> gens) {
+VyrnSettings generationsOnly(std::vector<std::int64_t> gens) {
     VyrnSettings s;
     s.poolMode = PoolMode::generations;
     s.selectedGenerations = std::move(gens);
@@ -471,4 +472,16 @@ TEST(Timeline, EmptyLibraryOnlyStoresSettingsAndPaintsTheBackground) {
     EXPECT_EQ(engine.timeMs(), 10);
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(playback.saves.empty());
+}
+
+// Only the programs keep the user's position: an engine built with default options neither
+// resumes from the saved position nor overwrites it.
+TEST(Timeline, DefaultOptionsLeaveTheUsersPositionAlone) {
+    const auto lib = test::libraryOfSize(6);
+    const VyrnPlaybackState saved{4, 5, 1, false, 100, 200, 0.25};
+    ASSERT_TRUE(VyrnStatePersistence::save(saved));
+    VyrnFourierEngine engine(*lib, timed(0, 0, 1));
+    EXPECT_NE(engine.timeMs(), saved.timeMs);
+    for (int i = 0; i < 30; ++i) engine.step(100);
+    EXPECT_EQ(VyrnStatePersistence::load(), saved);
 }

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     auto services = VyrnSettingsStore::Services::standard();
     services.save = [&saves](const VyrnSettings& s, bool broadcast) {
         ++saves;
-        VyrnSettingsPersistence::save(s, broadcast);
+        (void)VyrnSettingsPersistence::save(s, broadcast);
     };
     VyrnSettingsStore store(services);
     store.addObserver([&] {

@@ -186,6 +186,28 @@ private slots:
         QVERIFY2(savedTimeMs() > 0, "the position was not written on the way out");
     }
 
+    // Nowhere to save (the data and config folders are files): one line on stderr, however
+    // often the saver tries, and it carries on.
+    void logsAFailedSaveOnce() {
+        QFile blocker(dir_.filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert("XDG_DATA_HOME", blocker.fileName());
+        env.insert("XDG_CONFIG_HOME", blocker.fileName());
+        p.setProcessEnvironment(env);
+        p.start(saver_, {});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(2500);  // the engine saves at least once a second
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitCode(), 0);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(err.count("cannot save the playback position"), 1);
+        QVERIFY2(err.contains(blocker.fileName()) && err.contains("Not a directory"), qPrintable(err));
+    }
+
     void carriesOnAfterStopAndContinue() {
         QProcess p;
         startSaver(p);

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::NotificationCenter::install(std::make_unique<platform::DbusNotificationCenter>());
-    VyrnSettingsPersistence::save(*settings, broadcast);
+    (void)VyrnSettingsPersistence::save(*settings, broadcast);
     // The signal leaves when the event loop writes it out.
     QTimer::singleShot(200, &app, &QCoreApplication::quit);
     return app.exec();

@@ -66,7 +66,7 @@ private slots:
         s.customStrand1 = {300, 0.5, -2};
         s.selectedGenerations = {9, 1};
         s.hudPosition = HudPosition::topRight;
-        VyrnSettingsPersistence::save(s, true);
+        (void)VyrnSettingsPersistence::save(s, true);
         const auto received = nextReceived();
         QVERIFY(received.has_value());
         QVERIFY(*received == s);
@@ -77,10 +77,10 @@ private slots:
     // silent saves had posted would have come before it.
     void silentSavesPostNothing() {
         test::TempHome home;
-        VyrnSettingsPersistence::save(tagged(2), false);
-        VyrnSettingsPersistence::save(tagged(std::numeric_limits<double>::quiet_NaN()), true);
-        VyrnSettingsPersistence::save(tagged(std::numeric_limits<double>::infinity()), true);
-        VyrnSettingsPersistence::save(tagged(3), true);
+        (void)VyrnSettingsPersistence::save(tagged(2), false);
+        (void)VyrnSettingsPersistence::save(tagged(std::numeric_limits<double>::quiet_NaN()), true);
+        (void)VyrnSettingsPersistence::save(tagged(std::numeric_limits<double>::infinity()), true);
+        (void)VyrnSettingsPersistence::save(tagged(3), true);
         const auto received = nextReceived();
         QVERIFY(received.has_value());
         QCOMPARE(received->speed, 3.0);

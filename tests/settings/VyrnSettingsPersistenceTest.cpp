@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cmath>
 #include <limits>
 
@@ -74,6 +76,10 @@ TEST(VyrnSettingsPersistence, DecodesGoodDocuments) {
     const std::vector<Case> cases{
         {"only-speed.json", with([](VyrnSettings& s) { s.speed = 1.5; })},
         {"empty-generations.json", with([](VyrnSettings& s) { s.selectedGenerations.clear(); })},
+        {"generations-beyond-32-bits.json", with([](VyrnSettings& s) {
+             s.selectedGenerations = {4294967297, 2, std::numeric_limits<std::int64_t>::min()};
+             s.speed = 1.5;
+         })},
         {"nulls.json", VyrnSettings{}},
         {"empty-object.json", VyrnSettings{}},
         {"out-of-range.json", with([](VyrnSettings& s) {
@@ -166,6 +172,13 @@ TEST(VyrnSettingsPersistence, EncodesAllMembersCompactlyAndRoundTrips) {
               "bottomLeft");
 }
 
+// The document with an unknown member making it exactly size bytes long.
+std::string padded(const std::string& document, std::size_t size) {
+    std::string out = document.substr(0, document.size() - 1) + ",\"pad\":\"\"}";
+    out.insert(out.size() - 2, size - out.size(), 'p');
+    return out;
+}
+
 TEST(VyrnSettingsPersistence, DecodesNotificationObjects) {
     const std::string good = *VyrnSettingsPersistence::encodeDocument(with([](VyrnSettings& s) { s.speed = 2; }));
     struct Case {
@@ -179,6 +192,9 @@ TEST(VyrnSettingsPersistence, DecodesNotificationObjects) {
         {"text that is no document", std::string("hello"), std::nullopt},
         {"text with a broken document", fixture("broken/colour-partial.json"), std::nullopt},
         {"a document", good, 2.0},
+        {"a document padded to the bound", padded(good, VyrnSettingsPersistence::kMaxBroadcastBytes), 2.0},
+        {"a document padded past the bound", padded(good, VyrnSettingsPersistence::kMaxBroadcastBytes + 1),
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +271,7 @@ TEST(VyrnSettingsPersistence, SaveWritesTheSameBytesToEveryStore) {
             runPython("import plistlib,sys; plistlib.dump({'other': 'x', 'n': 1}, open(sys.argv[1],'wb'))",
                       {VyrnSettingsPersistence::legacyContainerPlistURL().string()});
         }
-        VyrnSettingsPersistence::save(s, false);
+        ASSERT_TRUE(VyrnSettingsPersistence::save(s, false));
 
         EXPECT_EQ(preference(platform::openModulePreferences(moduleIdentifier)), expected);
         EXPECT_EQ(preference(platform::openPreferencesSuite(moduleIdentifier)), expected);
@@ -280,7 +296,7 @@ TEST(VyrnSettingsPersistence, SaveKeepsOtherPreferenceEntries) {
         store->setData("vyrn_playback_state_v1", bytesOf("position"));
         ASSERT_TRUE(store->synchronize());
     }
-    VyrnSettingsPersistence::save(VyrnSettings{}, false);
+    ASSERT_TRUE(VyrnSettingsPersistence::save(VyrnSettings{}, false));
     for (auto open : {&platform::openModulePreferences, &platform::openPreferencesSuite}) {
         auto store = open(moduleIdentifier);
         EXPECT_EQ(store->data("vyrn_playback_state_v1"), bytesOf("position"));
@@ -303,14 +319,16 @@ TEST(VyrnSettingsPersistence, NonFiniteValueWritesNothing) {
         TempHome home;
         fs::create_directories(legacyFolder());
         EXPECT_EQ(VyrnSettingsPersistence::encodeDocument(with(change)), std::nullopt);
-        VyrnSettingsPersistence::save(with(change), true);
+        const auto refused = VyrnSettingsPersistence::save(with(change), true);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, kSettingsNotEncodable);
         EXPECT_TRUE(home.files().empty());
 
         // An earlier document stays as it was.
         const VyrnSettings earlier = with([](VyrnSettings& s) { s.speed = 3; });
-        VyrnSettingsPersistence::save(earlier, false);
+        ASSERT_TRUE(VyrnSettingsPersistence::save(earlier, false));
         const auto files = home.files();
-        VyrnSettingsPersistence::save(with(change), false);
+        EXPECT_FALSE(VyrnSettingsPersistence::save(with(change), false));
         EXPECT_EQ(home.files(), files);
         EXPECT_EQ(VyrnSettingsPersistence::load(), earlier);
         EXPECT_EQ(readText(VyrnSettingsPersistence::sharedJSONURL()), *VyrnSettingsPersistence::encodeDocument(earlier));
@@ -323,7 +341,10 @@ TEST(VyrnSettingsPersistence, UnwritableStoresDoNotStopTheOthers) {
     fs::create_directories(home.data());
     ASSERT_TRUE(platform::writeFileAtomically(home.data() / "Umbrascope", "not a folder"));
     const VyrnSettings s = with([](VyrnSettings& v) { v.tilt = 0.5; });
-    VyrnSettingsPersistence::save(s, false);
+    const auto saved = VyrnSettingsPersistence::save(s, false);
+    ASSERT_FALSE(saved) << "a store that was not written is reported";
+    EXPECT_EQ(saved.error().code, ENOTDIR);
+    EXPECT_NE(saved.error().description.find((home.data() / "Umbrascope").string()), std::string::npos);
     EXPECT_EQ(readText(home.data() / "Umbrascope"), "not a folder");
     EXPECT_EQ(VyrnSettingsPersistence::load(), s);
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
+
 #include "platform/TempHome.h"
+#include "support/FaultInjection.h"
 #include "settings/VyrnSettingsPersistence.h"
 #include "settings/VyrnSettingsStore.h"
 
@@ -44,11 +49,12 @@ struct StoreFixture : ::testing::Test {
     std::unique_ptr<VyrnSettingsStore> makeStore() {
         VyrnSettingsStore::Services services;
         services.load = [this] { ++loads; return VyrnSettingsPersistence::load(); };
-        services.save = [this](const VyrnSettings& s, bool broadcast) {
+        services.save = [this](const VyrnSettings& s, bool broadcast) -> Result<void> {
             ++saves;
             // The real save, posting through this test's centre instead of the process-wide one.
-            VyrnSettingsPersistence::save(s, false);
+            auto saved = VyrnSettingsPersistence::save(s, false);
             if (broadcast) centre.post(VyrnSettingsPersistence::notificationName(), *VyrnSettingsPersistence::encodeDocument(s));
+            return saved;
         };
         services.centre = &centre;
         services.queue = &queue;
@@ -111,14 +117,14 @@ TEST_F(StoreFixture, UndecodableBroadcastReloadsTheStores) {
     auto store = makeStore();
     VyrnSettings stored;
     stored.tilt = 0.5;
-    VyrnSettingsPersistence::save(stored, false);
+    ASSERT_TRUE(VyrnSettingsPersistence::save(stored, false));
     const int loadsBefore = loads;
 
     const std::vector<platform::NotificationObject> objects{
         std::monostate{}, platform::ForeignObject{"i"}, std::string("not a document")};
     for (const auto& object : objects) {
         store->setSettings(VyrnSettings{});
-        VyrnSettingsPersistence::save(stored, false);
+        ASSERT_TRUE(VyrnSettingsPersistence::save(stored, false));
         saves = 0;
         centre.deliver(object);
         queue.runPending();
@@ -132,9 +138,9 @@ TEST_F(StoreFixture, ToggleGeneration) {
     struct Case {
         const char* name;
         PoolMode mode;
-        std::vector<int> selected;
+        std::vector<std::int64_t> selected;
         int toggle;
-        std::vector<int> expected;
+        std::vector<std::int64_t> expected;
         int saves;
     };
     const std::vector<Case> cases{
@@ -149,7 +155,7 @@ TEST_F(StoreFixture, ToggleGeneration) {
         VyrnSettings start;
         start.poolMode = c.mode;
         start.selectedGenerations = c.selected;
-        VyrnSettingsPersistence::save(start, false);
+        ASSERT_TRUE(VyrnSettingsPersistence::save(start, false));
         auto store = makeStore();
         saves = 0;
         store->toggleGeneration(c.toggle);
@@ -166,4 +172,31 @@ TEST_F(StoreFixture, ATaskThatOutlivesTheStoreDoesNothing) {
     centre.deliver(*VyrnSettingsPersistence::encodeDocument(theirs));
     store.reset();
     EXPECT_NO_FATAL_FAILURE(queue.runPending());
+}
+
+// A full disk: the change stays in memory, the store says why it could not be saved (cause and
+// path) and tells its observers once; the next good save clears it.
+TEST_F(StoreFixture, FailedSaveIsReportedUntilTheNextGoodSave) {
+    auto store = makeStore();
+    EXPECT_EQ(store->lastSaveError(), std::nullopt);
+    {
+        test::InjectedFault full("write", ENOSPC);
+        observed = 0;
+        store->update([](VyrnSettings& s) { s.speed = 2; });
+        ASSERT_TRUE(store->lastSaveError());
+        EXPECT_EQ(store->lastSaveError()->code, ENOSPC);
+        EXPECT_NE(store->lastSaveError()->description.find(home.root().string()), std::string::npos);
+        EXPECT_NE(store->lastSaveError()->description.find(std::generic_category().message(ENOSPC)), std::string::npos);
+        EXPECT_EQ(observed, 2) << "the change, then the error";
+        EXPECT_EQ(store->settings().speed, 2);
+
+        observed = 0;
+        store->update([](VyrnSettings& s) { s.speed = 3; });
+        EXPECT_EQ(observed, 1) << "the same error is not news";
+    }
+    observed = 0;
+    store->update([](VyrnSettings& s) { s.speed = 4; });
+    EXPECT_EQ(store->lastSaveError(), std::nullopt);
+    EXPECT_EQ(observed, 2) << "the change, then the cleared error";
+    EXPECT_EQ(VyrnSettingsPersistence::load().speed, 4);
 }

@@ -21,7 +21,7 @@ TEST(VyrnSettings, DefaultsAreTheDocumentedValues) {
     const VyrnSettings s;
     EXPECT_EQ(s, VyrnSettings::defaultSettings());
     EXPECT_EQ(s.poolMode, PoolMode::all);
-    EXPECT_EQ(s.selectedGenerations, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(s.selectedGenerations, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(s.order, PlaybackOrder::closest);
     EXPECT_EQ(s.customStrand1, (RGBColor{255, 84, 0}));
     EXPECT_EQ(s.customBackground, (RGBColor{12, 12, 14}));

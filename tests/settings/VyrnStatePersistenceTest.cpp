@@ -40,7 +40,7 @@ TEST(VyrnStatePersistence, RoundTripsFieldForField) {
     };
     for (const auto& state : cases) {
         TempHome home;
-        VyrnStatePersistence::save(state);
+        ASSERT_TRUE(VyrnStatePersistence::save(state));
         const auto back = VyrnStatePersistence::load();
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->currentIndex, state.currentIndex);
@@ -92,7 +92,7 @@ TEST(VyrnStatePersistence, DecodingIsStrict) {
 TEST(VyrnStatePersistence, LoadFallsBackFromAnInvalidModuleCopy) {
     TempHome home;
     const VyrnPlaybackState suiteState{7, 8, 1, false, 5, 6, 0.5};
-    VyrnStatePersistence::save(suiteState);
+    ASSERT_TRUE(VyrnStatePersistence::save(suiteState));
     auto module = platform::openModulePreferences(moduleIdentifier);
     module->setData(kKey, bytesOf(readText(kFixtures / "missing-driftU.json")));
     ASSERT_TRUE(module->synchronize());
@@ -102,7 +102,7 @@ TEST(VyrnStatePersistence, LoadFallsBackFromAnInvalidModuleCopy) {
 TEST(VyrnStatePersistence, SaveLeavesTheSettingsAlone) {
     TempHome home;
     fs::create_directories(VyrnSettingsPersistence::legacyContainerPlistURL().parent_path());
-    VyrnStatePersistence::save(kFixtureState);
+    ASSERT_TRUE(VyrnStatePersistence::save(kFixtureState));
     for (auto open : {&platform::openModulePreferences, &platform::openPreferencesSuite})
         EXPECT_EQ(open(moduleIdentifier)->data(std::string(VyrnSettingsPersistence::settingsKey)), std::nullopt);
     EXPECT_FALSE(fs::exists(VyrnSettingsPersistence::sharedJSONURL()));
@@ -115,7 +115,7 @@ TEST(VyrnStatePersistence, NonFiniteValueWritesNothing) {
     for (const auto& state : {VyrnPlaybackState{1, 2, 0, false, nan, 0, 0}, VyrnPlaybackState{1, 2, 0, false, 0, inf, 0},
                               VyrnPlaybackState{1, 2, 0, false, 0, 0, -inf}}) {
         TempHome home;
-        VyrnStatePersistence::save(state);
+        ASSERT_TRUE(VyrnStatePersistence::save(state));
         EXPECT_TRUE(home.files().empty());
     }
 }

@@ -52,7 +52,7 @@ TEST(BuildPool, ModesOverTheFullIdRange) {
     struct Case {
         const char* name;
         PoolMode mode;
-        std::vector<int> generations;
+        std::vector<std::int64_t> generations;
         std::vector<int> expected;
     };
     std::vector<int> every(1025);

@@ -36,24 +36,34 @@ std::string metaWith(const nlohmann::json& patch) {
 
 }  // namespace
 
-TEST(VyrnDataset, ColourTexts) {
-    const std::vector<std::pair<std::string, RGBColor>> cases{
-        {"#FF5400", {255, 84, 0}},
-        {"ff5400", {255, 84, 0}},
-        {"0xff5400", {255, 84, 0}},
-        {"0XFF5400", {255, 84, 0}},
-        {"  #ff5400;", {255, 84, 0}},
-        {"12ab", {0, 18, 171}},
-        {"#1FF5400", {255, 84, 0}},
-        {"", {0, 0, 0}},
-        {"#zz", {0, 0, 0}},
-        {"#ff54zz00", {0, 0xff, 0x54}},
-        {"\u2022ff5400\u2026", {255, 84, 0}},           // non-ASCII punctuation is trimmed too
-        {"\u00e9ff5400", {0, 0, 0}},                     // a letter of another script is not
-        {"#FFFFFFFFFFFFFFFFFF", {255, 255, 255}},        // overflow reads as the largest number
-    };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(VyrnDataset::parseColor(text), expected) << text;
+struct ColourCase {
+    std::string text;
+    RGBColor expected;
+};
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class ColourText : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourText, ReadsTheHexNumberAfterTrimming) {
+    EXPECT_EQ(VyrnDataset::parseColor(GetParam().text), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    VyrnDataset, ColourText,
+    ::testing::Values(ColourCase{"#FF5400", {255, 84, 0}}, ColourCase{"ff5400", {255, 84, 0}},
+                      ColourCase{"0xff5400", {255, 84, 0}}, ColourCase{"0XFF5400", {255, 84, 0}},
+                      ColourCase{"  #ff5400;", {255, 84, 0}}, ColourCase{"12ab", {0, 18, 171}},
+                      ColourCase{"#1FF5400", {255, 84, 0}}, ColourCase{"", {0, 0, 0}}, ColourCase{"#zz", {0, 0, 0}},
+                      ColourCase{"#ff54zz00", {0, 0xff, 0x54}},
+                      // Non-ASCII punctuation is trimmed too; letters, marks and digits of any
+                      // script are not, so a colour text starting with one reads as 0.
+                      ColourCase{"\u2022ff5400\u2026", {255, 84, 0}}, ColourCase{"\u00e9ff5400", {0, 0, 0}},
+                      ColourCase{"\u00b2ff5400", {0, 0, 0}}, ColourCase{"\u00bdff5400", {0, 0, 0}},
+                      ColourCase{"\u0483ff5400", {0, 0, 0}}, ColourCase{"\U0001D165ff5400", {0, 0, 0}},
+                      ColourCase{"\u0663ff5400", {0, 0, 0}}, ColourCase{"\U0001F600ff5400", {255, 84, 0}},
+                      // Too many digits read as the largest number: all ones, not the low
+                      // digits a wrapping reader would keep (0x0EF012 here).
+                      ColourCase{"#123456789ABCDEF012", {255, 255, 255}}));
 
 TEST(VyrnDataset, LoadsTheGoodFixture) {
     const auto d = VyrnDataset::loadFrom(kLibraryFixtures / "good");
@@ -121,6 +131,31 @@ TEST(VyrnDataset, DocumentRules) {
     const auto none = VyrnDataset::fromBytes(bytesOf(R"({"count":0,"order":8,"scale":1,"items":[]})"), {});
     EXPECT_EQ(none->count, 0);
     EXPECT_EQ(none->stride, 32);
+}
+
+// One integer rule for the library and the settings and playback documents: a JSON number
+// with no fraction that fits 64 bits.
+TEST(VyrnDataset, IntegersFollowTheDocumentsRule) {
+    const std::vector<std::uint8_t> fourValues{1, 0, 2, 0, 3, 0, 4, 0};
+    auto entry = [](nlohmann::json patch) {
+        nlohmann::json e = {{"id", 7}, {"name", "Nib"}, {"c1", "#000001"}, {"c2", "#000002"}};
+        e.merge_patch(patch);
+        return nlohmann::json{{"items", {e}}};
+    };
+    const auto whole = VyrnDataset::fromBytes(bytesOf(metaWith({{"count", 1.0}, {"order", 1e0}})), fourValues);
+    EXPECT_EQ(whole->count, 1);
+    EXPECT_EQ(whole->order, 1);
+    const auto ids = VyrnDataset::fromBytes(bytesOf(metaWith(entry({{"id", 7.0}, {"near", {1.0, -2}}}))), fourValues);
+    ASSERT_EQ(ids->count, 1);
+    EXPECT_EQ(ids->items[0].id, 7);
+    EXPECT_EQ(ids->items[0].near, (std::vector<std::int64_t>{1, -2}));
+    const auto big = VyrnDataset::fromBytes(bytesOf(metaWith(entry({{"id", 4294967297}}))), fourValues);
+    ASSERT_EQ(big->count, 1);
+    EXPECT_EQ(big->items[0].id, 4294967297);
+    for (const nlohmann::json& bad : {nlohmann::json(9223372036854775808u), nlohmann::json(7.5), nlohmann::json(1e19)}) {
+        SCOPED_TRACE(bad.dump());
+        expectEmptyLibrary(*VyrnDataset::fromBytes(bytesOf(metaWith(entry({{"id", bad}}))), fourValues), bad.dump());
+    }
 }
 
 TEST(VyrnDataset, CoefficientFileReading) {

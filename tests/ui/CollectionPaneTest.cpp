@@ -22,7 +22,7 @@ class CollectionPaneTest : public QObject {
     T* find(const QString& name) {
         return test::findNamed<T>(pane.get(), name);
     }
-    void setPool(PoolMode mode, std::vector<int> generations) {
+    void setPool(PoolMode mode, std::vector<std::int64_t> generations) {
         VyrnSettings s = store.settings();
         s.poolMode = mode;
         s.selectedGenerations = std::move(generations);
@@ -80,7 +80,7 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QString, cardsOn);
         QFETCH(int, segment);
-        setPool(static_cast<PoolMode>(mode), std::vector<int>(generations.begin(), generations.end()));
+        setPool(static_cast<PoolMode>(mode), std::vector<std::int64_t>(generations.begin(), generations.end()));
         QCOMPARE(find<QLabel>(QStringLiteral("activeCount"))->text(), count);
         QCOMPARE(onCards(), cardsOn);
         QCOMPARE(find<SegmentedPicker>(QStringLiteral("collectionPicker"))->currentIndex(), segment);
@@ -133,16 +133,16 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QList<int>, generations);
         QFETCH(int, broadcasts);
-        setPool(static_cast<PoolMode>(startMode), std::vector<int>(startGenerations.begin(), startGenerations.end()));
+        setPool(static_cast<PoolMode>(startMode), std::vector<std::int64_t>(startGenerations.begin(), startGenerations.end()));
         QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
         QCOMPARE(store.settings().poolMode, static_cast<PoolMode>(mode));
-        QCOMPARE(store.settings().selectedGenerations, std::vector<int>(generations.begin(), generations.end()));
+        QCOMPARE(store.settings().selectedGenerations, std::vector<std::int64_t>(generations.begin(), generations.end()));
         const auto sent = centre.broadcastSettings();
         QCOMPARE(int(sent.size()), broadcasts);
         // A reader between the two writes sees the new mode with the old generations.
         if (broadcasts == 2) {
             QCOMPARE(sent[0].poolMode, static_cast<PoolMode>(mode));
-            QCOMPARE(sent[0].selectedGenerations, std::vector<int>(startGenerations.begin(), startGenerations.end()));
+            QCOMPARE(sent[0].selectedGenerations, std::vector<std::int64_t>(startGenerations.begin(), startGenerations.end()));
         }
     }
 

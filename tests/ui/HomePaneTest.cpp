@@ -88,7 +88,7 @@ private slots:
         store.setSettings(s);
         clickSegment(picker, 2);
         QCOMPARE(store.settings().poolMode, PoolMode::generations);
-        QCOMPARE(store.settings().selectedGenerations, (std::vector<int>{2, 5}));
+        QCOMPARE(store.settings().selectedGenerations, (std::vector<std::int64_t>{2, 5}));
         clickSegment(picker, 0);
         QCOMPARE(store.settings().poolMode, PoolMode::popular);
 
