@@ -54,7 +54,7 @@ BENCHMARK(BM_LoadLibrary)->Unit(benchmark::kMillisecond);
 void BM_BuildPool(benchmark::State& state) {
     static const auto lib = VyrnDataset::loadFrom(libraryDir());
     const auto mode = static_cast<PoolMode>(state.range(0));
-    const std::vector<int> gens{2, 5, 9};
+    const std::vector<std::int64_t> gens{2, 5, 9};
     for (auto _ : state) benchmark::DoNotOptimize(lib->buildPool(mode, gens));
     state.SetLabel(std::string(rawValue(mode)));
 }
