@@ -33,7 +33,7 @@ cat > "$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 work=$1 display=$2 build=$3 src=$4
 export HOME=$work/home DISPLAY=$display
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XSCREENSAVER_WINDOW WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+unset QT_QPA_PLATFORM XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XSCREENSAVER_WINDOW WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT
