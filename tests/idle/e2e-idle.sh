@@ -75,11 +75,13 @@ wait_drawn() {
     sleep 0.1
   done
 }
-# Sends an input event and measures how long the saver process lives on.
+# Sends an input event and measures how long the saver process lives on after it. The clock
+# starts once xdotool has handed the event to the X server, so a slow start of xdotool on a
+# busy machine does not count against the host.
 ends_on() {
   local t0
-  t0=$(now)
   "$@"
+  t0=$(now)
   while [ -n "$(saver)" ]; do
     [ "$(ms_since "$t0")" -gt 2000 ] && break
     sleep 0.01
