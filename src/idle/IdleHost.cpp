@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 // How often idle time is read: coarse while waiting, fine while the saver is up, so that it
 // goes within a fraction of a second of the first key or movement.
 constexpr auto kWaitingPoll = 500ms;
-constexpr auto kShowingPoll = 50ms;
+constexpr auto kShowingPoll = 30ms;
 // A saver that does not leave on SIGTERM within this is killed.
 constexpr int kStopGraceMs = 1500;
 // How long Test Now watches a started saver for giving up at once.

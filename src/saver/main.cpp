@@ -101,9 +101,12 @@ int main(int argc, char** argv) {
     const bool embedded = args.target.kind != SaverTarget::Kind::ownWindow;
     const std::string chosen = variable("QT_QPA_PLATFORM");
     bool x11 = chosen == "xcb";
-    if (chosen.empty()) {
+    if (embedded) {
         // Drawing into another client's window is an X11 matter whatever the session prefers.
-        const bool wayland = !embedded && !args.display && waylandReachable();
+        x11 = true;
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (chosen.empty()) {
+        const bool wayland = !args.display && waylandReachable();
         if (!wayland && variable("DISPLAY").empty()) {
             return fail(variable("WAYLAND_DISPLAY").empty()
                             ? "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"
@@ -113,7 +116,6 @@ int main(int argc, char** argv) {
         x11 = !wayland;
         qputenv("QT_QPA_PLATFORM", x11 ? "xcb" : "wayland");
     }
-    if (embedded && !x11) return fail("cannot reach the X display (drawing into a window needs X11)", 1);
     if (x11 && !x11::displayReachable()) {
         return fail("cannot reach the X display '" + variable("DISPLAY") + "' (is DISPLAY right?)", 1);
     }

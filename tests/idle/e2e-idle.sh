@@ -33,7 +33,7 @@ cat > "$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 work=$1 display=$2 build=$3 src=$4
 export HOME=$work/home DISPLAY=$display
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XSCREENSAVER_WINDOW WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+unset QT_QPA_PLATFORM XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XSCREENSAVER_WINDOW WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT
@@ -75,11 +75,13 @@ wait_drawn() {
     sleep 0.1
   done
 }
-# Sends an input event and measures how long the saver process lives on.
+# Sends an input event and measures how long the saver process lives on after it. The clock
+# starts once xdotool has handed the event to the X server, so a slow start of xdotool on a
+# busy machine does not count against the host.
 ends_on() {
   local t0
-  t0=$(now)
   "$@"
+  t0=$(now)
   while [ -n "$(saver)" ]; do
     [ "$(ms_since "$t0")" -gt 2000 ] && break
     sleep 0.01

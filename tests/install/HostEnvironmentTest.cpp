@@ -157,6 +157,8 @@ TEST_P(HostEnvironmentTable, StatusAndActionTellTheTruth) {
     env.set("WAYLAND_DISPLAY", row.wayland ? std::optional<std::string>("wayland-77") : std::nullopt);
     env.set("XDG_CURRENT_DESKTOP", *row.desktop ? std::optional<std::string>(row.desktop) : std::nullopt);
     env.set("GSETTINGS_BACKEND", "keyfile");
+    // The saver picks its platform from the session, as it does for the user.
+    env.set("QT_QPA_PLATFORM", std::nullopt);
     if (row.xscreensaver != XScreenSaver::missing) {
         // The daemon stand-in starts nothing: a stopped XScreenSaver stays stopped.
         script("xscreensaver", "exit 0");

@@ -106,6 +106,22 @@ TEST(Install, AFailureNamesTheTargetAndTheReason) {
 
 // ---- XScreenSaver ----
 
+TEST(XScreenSaverRegistration, AFailureSaysWhyWithTheSystemsReason) {
+    TempHome home;
+    FakeApplication app(home.root() / "build", FakeApplication::Layout::buildTree);
+    StandInSession session(home.root(), true);
+    // A folder where the preferences file goes: reading it fails, as a damaged home would.
+    fs::create_directories(ScreensaverInstaller::xscreensaverPreferencesPath());
+    const auto done = ScreensaverInstaller::setAsDefaultScreensaver();
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().code, 3);
+    const std::string& d = done.error().description;
+    EXPECT_TRUE(d.starts_with("Could not register with XScreenSaver: ")) << d;
+    EXPECT_NE(d.find(ScreensaverInstaller::xscreensaverPreferencesPath().string()), std::string::npos) << d;
+    EXPECT_NE(d.find("Is a directory"), std::string::npos) << d;
+    EXPECT_FALSE(ScreensaverInstaller::currentStatus().isDefault);
+}
+
 struct RegistrationCase {
     const char* name;
     const char* home;

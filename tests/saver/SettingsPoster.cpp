@@ -29,7 +29,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::NotificationCenter::install(std::make_unique<platform::DbusNotificationCenter>());
-    (void)VyrnSettingsPersistence::save(*settings, broadcast);
+    // The end-to-end checks rely on the stored document: a failed save must not pass unseen.
+    if (const auto saved = VyrnSettingsPersistence::save(*settings, broadcast); !saved) {
+        std::fprintf(stderr, "saver_post_settings: %s\n", saved.error().description.c_str());
+        return 1;
+    }
     // The signal leaves when the event loop writes it out.
     QTimer::singleShot(200, &app, &QCoreApplication::quit);
     return app.exec();

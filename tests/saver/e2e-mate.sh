@@ -62,7 +62,7 @@ cat > "$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 work=$1 display=$2
 export DISPLAY=$display XDG_CURRENT_DESKTOP=MATE
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XSCREENSAVER_WINDOW WAYLAND_DISPLAY GSETTINGS_BACKEND
+unset QT_QPA_PLATFORM XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XSCREENSAVER_WINDOW WAYLAND_DISPLAY GSETTINGS_BACKEND
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT

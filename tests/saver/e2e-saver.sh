@@ -56,7 +56,7 @@ cat > "$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 work=$1 display=$2
 export HOME=$work/home DISPLAY=$display
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR XSCREENSAVER_WINDOW
+unset QT_QPA_PLATFORM XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR XSCREENSAVER_WINDOW
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT

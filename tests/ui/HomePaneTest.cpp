@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(find<QLabel>(QStringLiteral("statusSubtitle"))->text(),
                  QStringLiteral("Installs the screen saver and sets it as your default in one click."));
         QVERIFY(feedback->isHidden());
-        QVERIFY(find<QWidget>(QStringLiteral("idleDelaySpin"))->isHidden());
+        QVERIFY(!find<QWidget>(QStringLiteral("idleDelaySpin"))->isVisible());
         {
             test::FakeBundle noModule(false);
             QTest::mouseClick(action, Qt::LeftButton);
