@@ -86,7 +86,7 @@ def normalise(c):
     Start: the parameter is turned so that the +1 coefficient is real and positive.
     """
     if signed_area(c) < 0:
-        c = c[_reverse_index()]
+        c = c[reverse_index()]
     z = synth(c, 1024)
     half = max(np.ptp(z.real), np.ptp(z.imag)) / 2
     c = c / half
@@ -94,7 +94,7 @@ def normalise(c):
     return c * np.exp(1j * FREQS * tau)
 
 
-def _reverse_index():
+def reverse_index():
     # reversing the parameter swaps +f and -f, which sit next to each other
     idx = np.arange(2 * ORDER)
     return idx ^ 1
