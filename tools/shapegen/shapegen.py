@@ -43,8 +43,8 @@ POPULAR = [1, 4, 6, 7, 9, 25, 26, 27, 34, 38, 54, 58, 59, 61, 65, 79, 93, 94, 10
            248, 249, 251, 252, 255, 258, 282, 330, 359, 380, 384, 385, 387, 390, 393, 405, 445,
            448, 487, 491, 493, 494, 495, 498, 501, 609, 643, 644]
 FRILLO_SOURCE = "twemoji:lizard"  # the creature design notes call Frillo
-VARIANT_KINDS = ("mirror", "wide", "tall")
-STRETCH = 1.2
+STEP = 0.088        # distance of a proportion variant from the outline it is made from
+REALS = 390         # traced outlines kept after leaving out the most isolated ones
 # Debian packages whose files the generator reads (or that shape its arithmetic), at the
 # versions the committed library was made with; the icon sets are pinned in package-lock.json
 DEBIAN_PINS = {
@@ -207,6 +207,19 @@ def orient(items):
         items[i]["mirrored"] = True
 
 
+def nearest_distance(c, C):
+    """Distance from c to the nearest row of C at the best of all 160 rotations. Coefficient
+    magnitudes do not change under a rotation, so their distance bounds the aligned one from
+    below and only rows within DISTINCT of that bound need the search."""
+    if not len(C):
+        return np.inf
+    bound = np.sqrt(np.sum((np.abs(C) - np.abs(c)) ** 2, axis=1))
+    near = np.flatnonzero(bound < DISTINCT)
+    if not len(near):
+        return float(bound.min())
+    return float(shapes.aligned_distances(c, C[near], shapes.ALL_SHIFTS).min())
+
+
 def pick_distinct(items):
     """Keep items in the given order, dropping any that lies too close to one already kept."""
     kept, dropped = [], []
@@ -222,21 +235,36 @@ def pick_distinct(items):
     return kept, dropped
 
 
+def stretch_to(c, axis, target):
+    """The outline stretched along x (axis 0) or y (axis 1) just enough to lie `target` away."""
+    lo, hi = 1.0, 2.0
+    for _ in range(18):
+        mid = (lo + hi) / 2
+        v = stretched(c, mid, 1.0) if axis == 0 else stretched(c, 1.0, mid)
+        if shapes.aligned_distances(v, c[None, :], shapes.ALL_SHIFTS)[0] < target:
+            lo = mid
+        else:
+            hi = mid
+    return (stretched(c, hi, 1.0) if axis == 0 else stretched(c, 1.0, hi)), hi
+
+
 def variant_candidates(reals):
-    """Mirrored stances and changed proportions of the kept outlines, in the order they are
-    taken: every kind for one creature before the next, creatures in a fixed shuffled order."""
+    """Proportion variants of the kept outlines, in the order they are taken: a wider and a
+    taller one of every creature (creatures in a fixed shuffled order), then a second, still
+    wider or taller step of each. Every step lies STEP from the outline it was made from, so
+    the variants of a creature are stepping stones of the tour."""
     rng = np.random.default_rng(seed_of("variants"))
     order = rng.permutation(len(reals))
-    for kind in VARIANT_KINDS:
+    for level, kinds in ((1, ("wide", "tall")), (2, ("wider", "taller"))):
         for i in order:
-            c = reals[i]["coeffs"]
-            if kind == "mirror":
-                v = mirrored(c)
-            elif kind == "wide":
-                v = stretched(c, STRETCH, 1.0)
-            else:
-                v = stretched(c, 1.0, STRETCH)
-            yield kind, int(i), v
+            for kind in kinds:
+                c = reals[i]["coeffs"]
+                axis = 0 if kind.startswith("wide") else 1
+                v, f = stretch_to(c, axis, STEP)
+                if level == 2:
+                    v, f2 = stretch_to(v, axis, STEP)
+                    f *= f2
+                yield kind, int(i), v
 
 
 def make_variants(reals, needed, review, unreviewed):
@@ -254,7 +282,7 @@ def make_variants(reals, needed, review, unreviewed):
         if checks.held_crosses(v):
             refused.append((key, "outline or its low-detail blend crosses itself"))
             continue
-        if shapes.aligned_distances(v, C, shapes.ALL_SHIFTS).min() < DISTINCT:
+        if nearest_distance(v, C) < DISTINCT:
             continue
         if verdict is None:
             unreviewed.append((key, v))
@@ -267,6 +295,28 @@ def make_variants(reals, needed, review, unreviewed):
     if len(out) < needed:
         raise SystemExit(f"only {len(out)} of {needed} variants could be made")
     return out, refused
+
+
+def prune_isolated(reals, keep):
+    """Leave out the traced outlines that lie farthest from all others until `keep` remain.
+
+    The library order steps between similar shapes; an outline far from every other forces
+    two long steps, and the variants that take its place are short ones. Favourites stay.
+    """
+    C = np.array([it["coeffs"] for it in reals])
+    D = shapes.distance_matrix(C)
+    path = list(improve(nearest_neighbour(D, 0), D))
+    out = []
+    while len(path) > keep:
+        a = np.array(path)
+        pv, nx = np.roll(a, 1), np.roll(a, -1)
+        save = D[pv, a] + D[a, nx] - D[pv, nx]
+        save = np.where([reals[i]["review"] != "keep" for i in a], -np.inf, save)
+        k = int(np.argmax(save))
+        out.append(reals[path[k]])
+        del path[k]
+    left = sorted(path)
+    return [reals[i] for i in left], out
 
 
 # ---------------------------------------------------------------------------------------
@@ -503,7 +553,7 @@ def main():
         raise SystemExit("favourites too close to another favourite: "
                          + ", ".join(f"{key_of(a)} ~ {key_of(b)}" for a, b, _ in
                                      [(d[0], d[1], d[2]) for d in dropped if d[0]["review"] != "keep"]))
-    reals = reals[:COUNT]
+    reals, isolated = prune_isolated(reals, REALS)
     unreviewed = []
     variants, refused_v = make_variants(reals, COUNT - len(reals), review, unreviewed)
     if args.sheets:
@@ -542,7 +592,7 @@ def main():
     meta = dict(count=len(items), order=trace.ORDER, scale=scale, items=meta_items)
 
     stats, failures = statistics(items, path, D, back, reals, variants, dropped, failed, refused + refused_v,
-                                 ok, review, crossing, ids, scale, name_of)
+                                 ok, review, crossing, ids, scale, name_of, isolated)
     with open(os.path.join(HERE, "library-stats.txt"), "w", encoding="utf-8") as f:
         f.write(stats)
     print(stats)
@@ -599,7 +649,7 @@ def write_credits(items, path, credits_path):
         per_set.setdefault(base["set"], set()).add(base["name"])
     lines = [CREDITS_BEGIN, "", "## Icons used", "",
              "Every source icon a creature was made from, by set (a number after a name counts the",
-             "creatures made from it: the traced outline and its mirrored or re-proportioned variants).", ""]
+             "creatures made from it: the traced outline and its wider or taller variants).", ""]
     for s in sorted(per_set, key=lambda k: SET_TITLES[k]):
         names_ = sorted(per_set[s])
         entries = [n + (f" ({derived[f'{s}:{n}']})" if derived[f"{s}:{n}"] > 1 else "") for n in names_]
@@ -630,7 +680,7 @@ def dump_meta(meta):
 
 
 def statistics(items, path, D, back, reals, variants, dropped, failed, refused, traced, review,
-               crossing, ids, scale, name_of):
+               crossing, ids, scale, name_of, isolated):
     n = len(items)
     failures = []
     nxt = np.roll(path, -1)
@@ -668,7 +718,8 @@ def statistics(items, path, D, back, reals, variants, dropped, failed, refused, 
                f"creatures with a row: {covered} of {n}")
     out.append(f"candidate source icons {len(traced) + len(failed)}; untraceable {len(failed)}; "
                f"refused by the outline checks {len(refused)}; "
-               f"dropped as nearer than {DISTINCT} to a better one {len(dropped)}")
+               f"dropped as nearer than {DISTINCT} to a better one {len(dropped)}; "
+               f"left out as the most isolated {len(isolated)}")
     out.append("traced outlines per source set:")
     for k in sorted(per_set):
         out.append(f"  {k:28s} {per_set[k]}")
