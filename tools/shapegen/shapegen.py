@@ -44,7 +44,7 @@ POPULAR = [1, 4, 6, 7, 9, 25, 26, 27, 34, 38, 54, 58, 59, 61, 65, 79, 93, 94, 10
            448, 487, 491, 493, 494, 495, 498, 501, 609, 643, 644]
 FRILLO_SOURCE = "twemoji:lizard"  # the creature design notes call Frillo
 STEP = 0.088        # distance of a proportion variant from the outline it is made from
-REALS = 390         # traced outlines kept after leaving out the most isolated ones
+REALS = 360         # traced outlines kept after leaving out the most isolated ones
 # Debian packages whose files the generator reads (or that shape its arithmetic), at the
 # versions the committed library was made with; the icon sets are pinned in package-lock.json
 DEBIAN_PINS = {

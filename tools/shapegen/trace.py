@@ -67,10 +67,15 @@ def coefficients(xy):
     return np.array([spec[f % len(z)] for f in FREQS])
 
 
+_BASIS = {}
+
+
 def synth(c, n=SAMPLES):
     """Sample the curve sum c_f e^{i f t} at n points (complex)."""
-    t = 2 * np.pi * np.arange(n) / n
-    return np.exp(1j * np.outer(t, FREQS)) @ c
+    if n not in _BASIS:
+        t = 2 * np.pi * np.arange(n) / n
+        _BASIS[n] = np.exp(1j * np.outer(t, FREQS))
+    return _BASIS[n] @ c
 
 
 def signed_area(c):
