@@ -79,8 +79,8 @@ def _kmeans(px, k, iters=12):
 
 def from_art(rgba, mask):
     px = rgba[rgba[..., 3] > 200][:, :3].astype(float) / 255.0
-    if len(px) > 40000:
-        px = px[:: len(px) // 40000 + 1]
+    if len(px) > 4000:  # a sample is enough for six colour clusters
+        px = px[:: len(px) // 4000 + 1]
     centres, counts = _kmeans(px, 6)
     mx, mn = centres.max(axis=1), centres.min(axis=1)
     sat = (mx - mn) / np.maximum(mx, 1e-6)
@@ -128,3 +128,9 @@ def blend_variant(ca, cb, w, rng):
         rgb = colorsys.hls_to_rgb((h + rng.uniform(-0.03, 0.03)) % 1, l, s)
         out.append(_hex(visible(rgb)))
     return tuple(out)
+
+
+def shift_hue(hexstr, amount):
+    """The same colour with its hue turned by `amount` (a fraction of the circle)."""
+    h, l, s = colorsys.rgb_to_hls(*_rgb(hexstr))
+    return _hex(visible(colorsys.hls_to_rgb((h + amount) % 1, l, s)))

@@ -18,7 +18,6 @@ FONTS = {"aegyptus": "AegyptusR_hint.ttf", "gardiner": "Gardiner_hint.ttf", "aby
 
 # Every source set the manifest may name: licence, authors and where the art comes from.
 SETS = {
-    "game-icons": dict(kind="iconify", licence="CC-BY-3.0"),
     "fluent-emoji-high-contrast": dict(kind="iconify", licence="MIT"),
     "fluent-emoji-flat": dict(kind="iconify", licence="MIT"),
     "noto": dict(kind="iconify", licence="Apache-2.0"),
@@ -28,6 +27,8 @@ SETS = {
     "mdi": dict(kind="iconify", licence="Apache-2.0"),
     "fa6-solid": dict(kind="iconify", licence="CC-BY-4.0"),
     "emojione": dict(kind="iconify", licence="CC-BY-4.0"),
+    "emojione-monotone": dict(kind="iconify", licence="CC-BY-4.0"),
+    "ph": dict(kind="iconify", licence="MIT"),
     "streamline-emojis": dict(kind="iconify", licence="CC-BY-4.0"),
     "openclipart": dict(kind="svgfile", licence="public-domain"),
     "aegyptus": dict(kind="glyph", licence="free-any-use"),

@@ -67,10 +67,15 @@ def coefficients(xy):
     return np.array([spec[f % len(z)] for f in FREQS])
 
 
+_BASIS = {}
+
+
 def synth(c, n=SAMPLES):
     """Sample the curve sum c_f e^{i f t} at n points (complex)."""
-    t = 2 * np.pi * np.arange(n) / n
-    return np.exp(1j * np.outer(t, FREQS)) @ c
+    if n not in _BASIS:
+        t = 2 * np.pi * np.arange(n) / n
+        _BASIS[n] = np.exp(1j * np.outer(t, FREQS))
+    return _BASIS[n] @ c
 
 
 def signed_area(c):
@@ -86,7 +91,7 @@ def normalise(c):
     Start: the parameter is turned so that the +1 coefficient is real and positive.
     """
     if signed_area(c) < 0:
-        c = c[_reverse_index()]
+        c = c[reverse_index()]
     z = synth(c, 1024)
     half = max(np.ptp(z.real), np.ptp(z.imag)) / 2
     c = c / half
@@ -94,7 +99,7 @@ def normalise(c):
     return c * np.exp(1j * FREQS * tau)
 
 
-def _reverse_index():
+def reverse_index():
     # reversing the parameter swaps +f and -f, which sit next to each other
     idx = np.arange(2 * ORDER)
     return idx ^ 1
