@@ -15,10 +15,10 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 xvfb xauth x11-utils imagemagick python3
-  # screen-saver module on X11
-  libxcb1-dev xscreensaver
-  # the saver's end-to-end check resizes a host window
-  xdotool
+  # screen-saver hosts: XScreenSaver and MATE on X11, our idle host (X11 idle time, Wayland)
+  libxcb1-dev libxcb-screensaver0-dev xscreensaver mate-screensaver swayidle qt6-wayland
+  # end-to-end checks: a host window resized, keys and pointer movement, screens and GSettings
+  xdotool x11-xserver-utils dconf-cli libglib2.0-bin
   # fonts for badge and clock text
   fonts-dejavu-core
 )

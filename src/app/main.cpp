@@ -6,7 +6,9 @@
 #include "app/UmbrascopeApp.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SessionBus.h"
 #include "platform/qt/DbusNotificationCenter.h"
+#include "platform/qt/DbusSessionBus.h"
 #include "platform/qt/QtMainThreadQueue.h"
 #include "ui/SettingsWindowController.h"
 #include "ui/Theme.h"
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
     // Before anything touches the settings store.
     platform::NotificationCenter::install(std::make_unique<platform::DbusNotificationCenter>());
     platform::MainThreadQueue::install(std::make_unique<platform::QtMainThreadQueue>());
+    platform::SessionBus::install(std::make_unique<platform::DbusSessionBus>());
 
     theme::apply(app);
     QApplication::setWindowIcon(QIcon(theme::symbolPixmap(QStringLiteral("screensaver"), theme::accent(), 64)));

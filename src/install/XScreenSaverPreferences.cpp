@@ -182,15 +182,20 @@ void appendEntry(Lines& lines, const Resource& r, const std::string& entry) {
     const bool listEmpty = trim(valuePart(lines, r, last)).empty();
     std::string& tail = lines[last];
     std::string added = "\t\t\t\t" + entry + "\t\t\t    \\n";
+    // The last entry must end in its separator, or ours would be read as part of it.
+    auto separated = [](std::string_view body) {
+        body = body.substr(0, body.find_last_not_of(blanks) + 1);
+        return body.size() >= 2 && body.substr(body.size() - 2) == "\\n";
+    };
     if (continues(tail)) {
+        if (!listEmpty && !separated(std::string_view(tail).substr(0, tail.size() - 1)))
+            tail.insert(tail.size() - 1, "\\n");
         // What followed the last entry (the blank line that ends the list) now follows ours.
         added += "\\";
     } else if (listEmpty) {
         tail += " \\";
     } else {
-        const auto body = std::string_view(tail).substr(0, tail.find_last_not_of(blanks) + 1);
-        const bool separated = body.size() >= 2 && body.substr(body.size() - 2) == "\\n";
-        tail += separated ? "\\" : "\\n\\";
+        tail += separated(tail) ? "\\" : "\\n\\";
     }
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, added);
 }
@@ -272,6 +277,55 @@ std::optional<std::string> selectedProgram(std::string_view text) {
     const auto entries = entriesOf(lines, *programs);
     if (static_cast<std::size_t>(index) >= entries.size()) return std::nullopt;
     return entries[static_cast<std::size_t>(index)].text;
+}
+
+std::string unregisterProgram(std::string_view text, std::string_view marker, std::string_view mode,
+                              std::optional<long> selected) {
+    Lines lines = splitLines(text);
+    auto programs = findResource(lines, "programs");
+    if (!programs) return std::string(text);
+    const auto entries = entriesOf(lines, *programs);
+    long current = -1;
+    if (const auto r = findResource(lines, "selected")) {
+        const auto number = trim(valuePart(lines, *r, r->first));
+        std::from_chars(number.data(), number.data() + number.size(), current);
+    }
+    bool removed = false;
+    // From the last entry back, so earlier positions stay valid.
+    for (std::size_t k = entries.size(); k-- > 0;) {
+        const Entry& e = entries[k];
+        if (e.text.find(marker) == std::string::npos) continue;
+        removed = true;
+        if (selected && *selected > static_cast<long>(k)) --*selected;
+        if (current > static_cast<long>(k)) --current;
+        const std::string& first = lines[e.firstLine];
+        std::string tail = lines[e.lastLine].substr(e.endColumn);
+        // The entry's own separator goes with it.
+        const auto sep = tail.find_first_not_of(blanks);
+        if (sep != std::string::npos && tail.compare(sep, 2, "\\n") == 0) tail.erase(0, sep + 2);
+        const std::string_view rest = trim(tail);
+        const bool wholeLines = e.firstLine != programs->first &&
+                                trim(std::string_view(first).substr(0, e.startColumn)).empty() &&
+                                (rest.empty() || rest == "\\");
+        if (wholeLines) {
+            const bool continued = !rest.empty();
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(e.firstLine),
+                        lines.begin() + static_cast<std::ptrdiff_t>(e.lastLine) + 1);
+            // The list ended with our lines: the line before now ends it.
+            if (!continued && continues(lines[e.firstLine - 1])) lines[e.firstLine - 1].pop_back();
+        } else {
+            lines[e.firstLine] = first.substr(0, e.startColumn) + tail;
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(e.firstLine) + 1,
+                        lines.begin() + static_cast<std::ptrdiff_t>(e.lastLine) + 1);
+        }
+        programs = findResource(lines, "programs");
+    }
+    if (!removed) return std::string(text);
+    const std::size_t before = findResource(lines, "programs")->first;
+    setValue(lines, "mode", std::string(mode), before);
+    const long keep = selected.value_or(current < 0 ? 0 : current);
+    setValue(lines, "selected", std::to_string(keep < 0 ? 0 : keep), findResource(lines, "programs")->first);
+    return joinLines(lines);
 }
 
 }  // namespace umbrascope::xscreensaver

@@ -36,3 +36,13 @@ std::string registerProgram(std::string_view text, const Program& program,
 std::optional<std::string> selectedProgram(std::string_view text);
 
 }  // namespace umbrascope::xscreensaver
+
+namespace umbrascope::xscreensaver {
+
+// Takes every entry holding marker out of "programs:" again and sets "mode:" and "selected:"
+// to the given values (the ones from before the program was registered); a selection that
+// pointed past a removed entry moves down with the list. Other lines come back byte for byte.
+std::string unregisterProgram(std::string_view text, std::string_view marker, std::string_view mode,
+                              std::optional<long> selected);
+
+}  // namespace umbrascope::xscreensaver

@@ -20,3 +20,13 @@ bool activateScreenSaver();
 bool openScreenSaverSettings();
 
 }  // namespace umbrascope::platform
+
+#include <optional>
+
+namespace umbrascope::platform {
+
+// Runs the tool at an absolute path, waits for it and returns what it wrote to standard
+// output when it exited with status 0; nothing otherwise. At most 64 KiB are kept.
+std::optional<std::string> runToolOutput(const std::string& path, const std::vector<std::string>& arguments);
+
+}  // namespace umbrascope::platform

@@ -18,7 +18,10 @@ struct SaverTarget {
 
 struct SaverArguments {
     SaverTarget target;
+    // The X display named by -display, used for everything this process draws or asks.
+    std::optional<std::string> display;
     bool help = false;
+    bool version = false;
     // Set when the command line cannot be used; the program prints it and exits non-zero.
     std::string error;
     bool operator==(const SaverArguments&) const = default;
@@ -27,7 +30,8 @@ struct SaverArguments {
 // Reads the command line (without the program name) and XScreenSaver's window variable.
 // An explicit -window-id wins, then XSCREENSAVER_WINDOW (which the daemon sets for programs it
 // starts with -root), then -root itself; with none of them the saver opens its own window.
-// Options take one or two dashes; ids are decimal or 0x-hexadecimal.
+// Options take one or two dashes (XScreenSaver's programs take one), a value after a blank or
+// an "="; ids are decimal or 0x-hexadecimal.
 SaverArguments parseSaverArguments(const std::vector<std::string>& arguments,
                                    const std::optional<std::string>& xscreensaverWindow);
 

@@ -1,9 +1,16 @@
-// umbrascope-saver: the screen-saver program XScreenSaver runs (and a full-screen window when
-// started by hand). Draws with the same engine, settings and playback position as the app.
+// umbrascope-saver: the screen-saver program XScreenSaver and the MATE screen saver run, and
+// that our idle host starts on its own: then it covers every screen with windows of its own.
+// Draws with the same engine, settings and playback position as the app.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,27 +26,58 @@
 #include "saver/X11Window.h"
 #include "settings/VyrnSettingsPersistence.h"
 
+#ifndef UMBRASCOPE_VERSION
+#define UMBRASCOPE_VERSION "0"
+#endif
+
 using namespace umbrascope;
 
 namespace {
 
-int fail(const std::string& message, int code) {
-    std::fprintf(stderr, "umbrascope-saver: %s\n%s", message.c_str(), saverUsage);
+int fail(const std::string& message, int code, bool usage = false) {
+    std::fprintf(stderr, "umbrascope-saver: %s\n%s", message.c_str(), usage ? saverUsage : "");
     return code;
 }
 
-// The command line without the program name and without the X options Qt itself reads.
-std::vector<std::string> ownArguments(int argc, char** argv) {
-    std::vector<std::string> out;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if ((a == "-display" || a == "--display") && i + 1 < argc) {
-            ++i;
-            continue;
-        }
-        out.push_back(std::move(a));
+std::string variable(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Whether a Wayland compositor answers on the socket WAYLAND_DISPLAY names, so that Qt is
+// never left to abort on a stale variable.
+bool waylandReachable() {
+    const std::string name = variable("WAYLAND_DISPLAY");
+    if (name.empty()) return false;
+    const std::string path = name.front() == '/' ? name : variable("XDG_RUNTIME_DIR") + "/" + name;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The command line without the program name.
+std::vector<std::string> ownArguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+// The window of one screen when the saver has no host window: it covers that screen by
+// itself, above everything, whether or not a window manager runs (on X11 it bypasses the
+// manager; on Wayland the compositor makes it full screen on that output).
+void coverScreen(SaverWindow& window, QScreen* screen, bool x11) {
+    window.setScreen(screen);
+    window.setCursor(Qt::BlankCursor);
+    if (x11) {
+        window.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        window.setGeometry(screen->geometry());
+        window.show();
+    } else {
+        window.setGeometry(screen->geometry());
+        window.showFullScreen();
     }
-    return out;
 }
 
 }  // namespace
@@ -48,19 +86,42 @@ int main(int argc, char** argv) {
     const char* envWindow = std::getenv("XSCREENSAVER_WINDOW");
     const SaverArguments args = parseSaverArguments(
         ownArguments(argc, argv), envWindow ? std::optional<std::string>(envWindow) : std::nullopt);
-    if (!args.error.empty()) return fail(args.error, 2);
+    if (!args.error.empty()) return fail(args.error, 2, true);
     if (args.help) {
         std::fputs(saverUsage, stdout);
         return 0;
     }
-
-    const bool embedded = args.target.kind != SaverTarget::Kind::ownWindow;
-    if (embedded) {
-        // Drawing into another client's window is an X11 matter whatever the session prefers.
-        if (!x11::displayReachable()) return fail("cannot reach the X display (is DISPLAY set?)", 1);
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (args.version) {
+        std::printf("umbrascope-saver %s\n", UMBRASCOPE_VERSION);
+        return 0;
     }
-    QGuiApplication app(argc, argv);
+
+    // -display names the X display for everything: our own X requests and Qt's connection.
+    if (args.display) setenv("DISPLAY", args.display->c_str(), 1);
+    const bool embedded = args.target.kind != SaverTarget::Kind::ownWindow;
+    const std::string chosen = variable("QT_QPA_PLATFORM");
+    bool x11 = chosen == "xcb";
+    if (chosen.empty()) {
+        // Drawing into another client's window is an X11 matter whatever the session prefers.
+        const bool wayland = !embedded && !args.display && waylandReachable();
+        if (!wayland && variable("DISPLAY").empty()) {
+            return fail(variable("WAYLAND_DISPLAY").empty()
+                            ? "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"
+                            : "cannot reach the Wayland display '" + variable("WAYLAND_DISPLAY") + "'",
+                        1);
+        }
+        x11 = !wayland;
+        qputenv("QT_QPA_PLATFORM", x11 ? "xcb" : "wayland");
+    }
+    if (embedded && !x11) return fail("cannot reach the X display (drawing into a window needs X11)", 1);
+    if (x11 && !x11::displayReachable()) {
+        return fail("cannot reach the X display '" + variable("DISPLAY") + "' (is DISPLAY right?)", 1);
+    }
+
+    // Qt would read -display itself; it is already in DISPLAY, so Qt sees only its own options.
+    std::vector<char*> qtArgv{argv[0]};
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, qtArgv.data());
     QGuiApplication::setApplicationName("umbrascope-saver");
     platform::MainThreadQueue::install(std::make_unique<platform::QtMainThreadQueue>());
     platform::NotificationCenter::install(std::make_unique<platform::DbusNotificationCenter>());
@@ -77,8 +138,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    SaverWindow window(VyrnSettingsPersistence::load());
+    const VyrnSettings settings = VyrnSettingsPersistence::load();
+    std::vector<std::unique_ptr<SaverWindow>> windows;
+    const auto screens = QGuiApplication::screens();
+    const qsizetype count = embedded ? 1 : std::max<qsizetype>(1, screens.size());
+    for (qsizetype i = 0; i < count; ++i) windows.push_back(std::make_unique<SaverWindow>(settings));
+    SaverWindow& window = *windows.front();
     auto finish = [&] {
+        // One position for the user: the first screen's.
         window.savePosition();
         QCoreApplication::quit();
     };
@@ -88,7 +155,9 @@ int main(int argc, char** argv) {
 
     const auto subscription = platform::NotificationCenter::shared().subscribe(
         VyrnSettingsPersistence::notificationName(), [&](const platform::NotificationObject& object) {
-            if (const auto settings = VyrnSettingsPersistence::decode(object)) window.applySettings(*settings);
+            if (const auto changed = VyrnSettingsPersistence::decode(object)) {
+                for (auto& w : windows) w->applySettings(*changed);
+            }
         });
 
     std::unique_ptr<QWindow> host;
@@ -103,16 +172,23 @@ int main(int argc, char** argv) {
         QObject::connect(watcher.get(), &ForeignWindowWatcher::windowDestroyed, &app, finish);
         window.show();
     } else {
-        window.closesOnEscape = true;
-        QObject::connect(&window, &SaverWindow::closeRequested, &app, finish);
-        window.setCursor(Qt::BlankCursor);
-        window.showFullScreen();
+        for (qsizetype i = 0; i < count; ++i) {
+            SaverWindow& w = *windows[static_cast<std::size_t>(i)];
+            w.closesOnEscape = true;
+            QObject::connect(&w, &SaverWindow::closeRequested, &app, finish);
+            coverScreen(w, screens.isEmpty() ? QGuiApplication::primaryScreen() : screens[i], x11);
+        }
+        // Without a window manager nobody gives a window the keyboard: take it, so Escape works.
+        window.requestActivate();
+        if (x11) window.setKeyboardGrabEnabled(true);
     }
 
     const int code = QGuiApplication::exec();
     platform::NotificationCenter::shared().unsubscribe(subscription);
-    // A host window deletes its children; ours lives on this stack, so it leaves first.
-    window.hide();
-    window.setParent(nullptr);
+    // A host window deletes its children; ours live here, so they leave first.
+    for (auto& w : windows) {
+        w->hide();
+        w->setParent(nullptr);
+    }
     return code;
 }

@@ -20,7 +20,7 @@ AboutPane::AboutPane(UpdaterManager& updaterManager, QWidget* parent) : FormPane
         return label;
     };
 
-    auto* about = addSection(QStringLiteral("Umbrascope for macOS"));
+    auto* about = addSection(QStringLiteral("Umbrascope for Linux"));
     about->addRow(QStringLiteral("Version"), value(AppVersion::versionString(), QStringLiteral("versionValue")));
     about->addRow(QStringLiteral("Creatures"),
                   value(QString::number(VyrnDataset::shared().count) + QStringLiteral(" outlines (Gen 1\u20139)"),

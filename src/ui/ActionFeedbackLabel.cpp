@@ -1,6 +1,5 @@
 #include "ui/ActionFeedbackLabel.h"
 
-#include "install/InstallError.h"
 #include "ui/Theme.h"
 #include "ui/WidgetKit.h"
 
@@ -14,22 +13,14 @@ ActionFeedbackLabel::ActionFeedbackLabel(QWidget* parent) : QLabel(parent) {
     hide();
 }
 
-void ActionFeedbackLabel::run(const std::function<void()>& action, const QString& success) {
-    try {
-        action();
-        message_ = success;
-        isError_ = false;
-    } catch (const InstallError& e) {
-        message_ = QString::fromStdString(e.description());
-        isError_ = true;
-    } catch (const std::exception& e) {
-        // Anything else the file system throws is still a failed attempt, not a crash.
-        message_ = QString::fromLocal8Bit(e.what());
-        isError_ = true;
-    }
+bool ActionFeedbackLabel::run(const std::function<Result<void>()>& action, const QString& success) {
+    const Result<void> done = action();
+    isError_ = !done;
+    message_ = done ? success : QString::fromStdString(done.error().description);
     setText(*message_);
     setLabelColor(this, isError_ ? theme::red() : theme::green());
     show();
+    return !isError_;
 }
 
 }  // namespace umbrascope

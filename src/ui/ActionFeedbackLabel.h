@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/Result.h"
+
 namespace umbrascope {
 
 // The caption under an install action: its success text in green, or the error's own
@@ -14,8 +16,9 @@ class ActionFeedbackLabel : public QLabel {
 public:
     explicit ActionFeedbackLabel(QWidget* parent = nullptr);
 
-    // Runs the action and shows how it went; nothing it throws escapes.
-    void run(const std::function<void()>& action, const QString& success);
+    // Runs the action and shows how it went: the success text, or the error's description.
+    // Returns whether it succeeded.
+    bool run(const std::function<Result<void>()>& action, const QString& success);
 
     const std::optional<QString>& message() const { return message_; }
     bool isError() const { return isError_; }

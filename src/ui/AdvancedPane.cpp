@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 
-#include "install/InstallError.h"
 #include "preview/ColorConversion.h"
 #include "preview/VyrnPreviewCanvas.h"
 #include "ui/Theme.h"
@@ -97,20 +96,23 @@ AdvancedPane::AdvancedPane(QWidget* parent)
     installedAt_->setObjectName(QStringLiteral("installedAt"));
     installedAt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     installedAt_->setCursor(Qt::IBeamCursor);
-    system->addRow(QStringLiteral("Installed At"), installedAt_);
+    system->addRow(QStringLiteral("Installed at"), installedAt_);
     auto* actions = new QWidget();
     auto* buttons = new QHBoxLayout(actions);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(10);
-    auto* reinstallButton = new QPushButton(QStringLiteral("Reinstall Screensaver"), actions);
+    auto* reinstallButton = new QPushButton(QStringLiteral("Reinstall Screen Saver"), actions);
     reinstallButton->setObjectName(QStringLiteral("reinstallButton"));
+    auto* removeButton = new QPushButton(QStringLiteral("Remove from Screen Savers"), actions);
+    removeButton->setObjectName(QStringLiteral("removeButton"));
     auto* openSettings = new QPushButton(QStringLiteral("Open System Settings\u2026"), actions);
     openSettings->setObjectName(QStringLiteral("openSystemSettingsButton"));
     auto* reset = new QPushButton(QStringLiteral("Reset All Defaults"), actions);
     reset->setObjectName(QStringLiteral("resetButton"));
     reset->setProperty("destructive", true);
-    for (auto* b : {reinstallButton, openSettings, reset}) b->setCursor(Qt::PointingHandCursor);
+    for (auto* b : {reinstallButton, removeButton, openSettings, reset}) b->setCursor(Qt::PointingHandCursor);
     buttons->addWidget(reinstallButton);
+    buttons->addWidget(removeButton);
     buttons->addWidget(openSettings);
     buttons->addStretch(1);
     buttons->addWidget(reset);
@@ -123,7 +125,12 @@ AdvancedPane::AdvancedPane(QWidget* parent)
     actionsColumn->addWidget(feedback_);
     system->addFullRow(actionsBox);
     connect(reinstallButton, &QPushButton::clicked, this, &AdvancedPane::reinstall);
-    connect(openSettings, &QPushButton::clicked, this, [] { ScreensaverInstaller::openSystemSettingsScreenSaver(); });
+    connect(removeButton, &QPushButton::clicked, this, &AdvancedPane::remove);
+    connect(openSettings, &QPushButton::clicked, this, [this] {
+        // Only a failure is worth a line: the settings program shows itself.
+        const Result<void> opened = ScreensaverInstaller::openSystemSettingsScreenSaver();
+        if (!opened) feedback_->run([&] { return opened; }, {});
+    });
     connect(reset, &QPushButton::clicked, this, [this] { store_.setSettings(VyrnSettings::defaultSettings()); });
 
     observer_ = store_.addObserver([this] { refreshSettings(); });
@@ -194,12 +201,16 @@ void AdvancedPane::refreshStatus() {
 }
 
 void AdvancedPane::reinstall() {
-    feedback_->run(
-        [this] {
-            ScreensaverInstaller::installBundledSaver();
-            status_ = ScreensaverInstaller::currentStatus();
-        },
-        QStringLiteral("Reinstalled Umbrascope.saver."));
+    if (feedback_->run([] { return ScreensaverInstaller::installBundledSaver(); },
+                       QStringLiteral("Reinstalled umbrascope-saver.")))
+        status_ = ScreensaverInstaller::currentStatus();
+    refreshStatus();
+}
+
+void AdvancedPane::remove() {
+    feedback_->run([] { return ScreensaverInstaller::removeFromScreenSavers(); },
+                   QStringLiteral("Umbrascope is no longer among your screen savers."));
+    status_ = ScreensaverInstaller::currentStatus();
     refreshStatus();
 }
 

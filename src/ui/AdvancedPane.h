@@ -46,6 +46,7 @@ private:
     void refreshSettings();
     void refreshStatus();
     void reinstall();
+    void remove();
 
     VyrnSettingsStore& store_;
     ScreensaverStatus status_;

@@ -5,8 +5,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "install/InstallError.h"
-#include "platform/Desktop.h"
 #include "preview/FullscreenPreviewWindowController.h"
 #include "preview/LivePreviewController.h"
 #include "preview/VyrnPreviewCanvas.h"
@@ -103,16 +101,48 @@ HomePane::HomePane(QWidget* parent)
     action_->setObjectName(QStringLiteral("activateButton"));
     action_->setCursor(Qt::PointingHandCursor);
     makeProminent(action_);
+    // Our idle host stops here; the rest of the install stays (Advanced removes it all).
+    turnOff_ = new QPushButton(QStringLiteral("Turn Off"), statusBox);
+    turnOff_->setObjectName(QStringLiteral("turnOffButton"));
+    turnOff_->setCursor(Qt::PointingHandCursor);
     statusRow->addWidget(statusIcon_);
     statusRow->addLayout(texts, 1);
+    statusRow->addWidget(turnOff_);
     statusRow->addWidget(action_);
     statusColumn->addLayout(statusRow);
+    // "Start after": only our idle host reads it; the other hosts keep their own timeout.
+    delayRow_ = new QWidget(statusBox);
+    auto* delayLayout = new QHBoxLayout(delayRow_);
+    delayLayout->setContentsMargins(38, 0, 0, 0);
+    delayLayout->setSpacing(8);
+    auto* delayLabel = makeLabel(QStringLiteral("Start after"), theme::captionFont(), theme::secondary(), delayRow_);
+    delay_ = new QSpinBox(delayRow_);
+    delay_->setObjectName(QStringLiteral("idleDelaySpin"));
+    delay_->setRange(ScreensaverInstaller::kMinIdleMinutes, ScreensaverInstaller::kMaxIdleMinutes);
+    delay_->setSuffix(QStringLiteral(" minutes"));
+    delay_->setValue(ScreensaverInstaller::idleDelayMinutes());
+    delayLabel->setBuddy(delay_);
+    delayLayout->addWidget(delayLabel);
+    delayLayout->addWidget(delay_);
+    delayLayout->addStretch(1);
+    statusColumn->addWidget(delayRow_);
     feedback_ = new ActionFeedbackLabel(statusBox);
     statusColumn->addWidget(feedback_);
     addSection()->addFullRow(statusBox, {12, 8, 12, 8});
     connect(action_, &QPushButton::clicked, this, [this] {
         if (status_.isDefault) testNow();
         else activateScreensaver();
+    });
+    connect(turnOff_, &QPushButton::clicked, this, &HomePane::turnOffIdleHost);
+    connect(delay_, &QSpinBox::valueChanged, this, [this](int minutes) {
+        delay_->setSuffix(minutes == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes"));
+        if (minutes == ScreensaverInstaller::idleDelayMinutes()) return;
+        if (const auto saved = ScreensaverInstaller::setIdleDelayMinutes(minutes); !saved) {
+            feedback_->run([&] { return saved; }, {});
+            return;
+        }
+        status_ = ScreensaverInstaller::currentStatus();
+        refreshStatus();
     });
 
     // Style presets.
@@ -192,28 +222,50 @@ void HomePane::refreshPause() {
     pause_->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }
 
+void HomePane::showEvent(QShowEvent* event) {
+    FormPane::showEvent(event);
+    status_ = ScreensaverInstaller::currentStatus();
+    refreshStatus();
+}
+
 void HomePane::refreshStatus() {
     const bool active = status_.isDefault;
     const QString symbol = active ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("screensaver");
     statusIcon_->setPixmap(theme::symbolPixmap(symbol, active ? theme::green() : theme::accent(), 26, devicePixelRatioF()));
     statusIcon_->setProperty("symbol", symbol);
-    statusTitle_->setText(active ? QStringLiteral("Active as your Mac screensaver")
-                                 : QStringLiteral("Ready to set as your Mac screensaver"));
-    statusSubtitle_->setText(active ? QStringLiteral("Changes you make here update your screensaver automatically.")
-                                    : QStringLiteral("Installs the screensaver and sets it as your default in one click."));
-    action_->setText(active ? QStringLiteral("Test Now") : QStringLiteral("Use as Mac Screensaver"));
+    statusTitle_->setText(qstr(status_.title));
+    statusSubtitle_->setText(qstr(status_.detail));
+    action_->setText(qstr(status_.action));
+    action_->setVisible(!status_.action.empty());
+    const bool ours = status_.host == install::Host::idle;
+    turnOff_->setVisible(ours && status_.currentDefaultModule.has_value());
+    delayRow_->setVisible(ours);
+    const int minutes = ScreensaverInstaller::idleDelayMinutes();
+    if (delay_->value() != minutes) {
+        const QSignalBlocker quiet(delay_);
+        delay_->setValue(minutes);
+        delay_->setSuffix(minutes == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes"));
+    }
 }
 
 void HomePane::activateScreensaver() {
-    feedback_->run(
-        [this] {
-            ScreensaverInstaller::setAsDefaultScreensaver();
-            status_ = ScreensaverInstaller::currentStatus();
-        },
-        QStringLiteral("Umbrascope is now your default Mac screensaver."));
+    feedback_->run([] { return ScreensaverInstaller::setAsDefaultScreensaver(); },
+                   QStringLiteral("Umbrascope is now your screen saver."));
+    status_ = ScreensaverInstaller::currentStatus();
     refreshStatus();
 }
 
-void HomePane::testNow() { platform::activateScreenSaver(); }
+void HomePane::testNow() {
+    const Result<void> started = ScreensaverInstaller::testNow();
+    // Success shows on screen; only a failure needs words.
+    if (!started) feedback_->run([&] { return started; }, {});
+}
+
+void HomePane::turnOffIdleHost() {
+    feedback_->run([] { return ScreensaverInstaller::turnOffIdleHost(); },
+                   QStringLiteral("Umbrascope no longer starts when you are idle."));
+    status_ = ScreensaverInstaller::currentStatus();
+    refreshStatus();
+}
 
 }  // namespace umbrascope

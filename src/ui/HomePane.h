@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +36,12 @@ private:
     void refreshStatus();
     void activateScreensaver();
     void testNow();
+    void turnOffIdleHost();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
 
     VyrnSettingsStore& store_;
     LivePreviewController& preview_;
@@ -46,6 +53,9 @@ private:
     QLabel* statusTitle_;
     QLabel* statusSubtitle_;
     QPushButton* action_;
+    QPushButton* turnOff_;
+    QWidget* delayRow_;
+    QSpinBox* delay_;
     ActionFeedbackLabel* feedback_;
     std::map<std::string, SelectableCard*> presetCards_;
     SegmentedPicker* poolMode_;

@@ -96,7 +96,7 @@ void SettingsWindowController::saveFrame() {
     const QByteArray frame = saveGeometry();
     store->setData(frameKey(), std::span(reinterpret_cast<const std::uint8_t*>(frame.constData()),
                                          static_cast<std::size_t>(frame.size())));
-    store->synchronize();
+    (void)store->synchronize();
 }
 
 bool SettingsWindowController::restoreFrame() {

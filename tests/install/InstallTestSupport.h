@@ -85,32 +85,79 @@ private:
     platform::ProcessRunner previous_;
 };
 
-// Points the installer at a fake application whose module holds the given files.
+// Points the installer at a fake application holding a saver and an idle-host program (small
+// scripts) and a shape library, laid out as a build tree (the programs beside the app) or as
+// an install (<prefix>/bin and <prefix>/libexec/umbrascope).
 class FakeApplication {
 public:
-    enum class Place { resources, besideApplication };
-    FakeApplication(const fs::path& root, Place place,
-                    std::vector<std::pair<std::string, std::string>> files = {
-                        {"Contents/MacOS/umbrascope-saver", "#!/bin/sh\n"},
-                        {"Contents/Resources/vyrn-meta.json", "{}"},
-                    }) {
-        const fs::path app = root / "app";
-        const fs::path resources = app / "share" / "umbrascope";
-        const fs::path bin = app / "bin";
-        fs::create_directories(resources);
+    enum class Layout { buildTree, installed };
+    FakeApplication(const fs::path& prefix, Layout layout,
+                    std::string saverScript = "#!/bin/sh\n") {
+        const fs::path bin = prefix / "bin";
+        const fs::path resources = prefix / "share" / "umbrascope";
+        const fs::path programs = layout == Layout::installed ? prefix / "libexec" / "umbrascope" : bin;
         fs::create_directories(bin);
-        module = (place == Place::resources ? resources : app) / ScreensaverInstaller::saverFileName;
-        for (const auto& [name, content] : files) {
-            fs::create_directories((module / name).parent_path());
-            std::ofstream(module / name) << content;
-        }
+        fs::create_directories(programs);
+        fs::create_directories(resources);
+        saver = programs / ScreensaverInstaller::saverProgramName;
+        idle = programs / ScreensaverInstaller::idleProgramName;
+        write(saver, saverScript);
+        write(idle, "#!/bin/sh\n");
+        std::ofstream(resources / "vyrn-meta.json") << "{}";
+        std::ofstream(resources / "vyrn.bin") << "bin";
         ScreensaverInstaller::overrideBundleLocations(ScreensaverInstaller::BundleLocations{resources, bin});
     }
     ~FakeApplication() { ScreensaverInstaller::overrideBundleLocations(std::nullopt); }
     FakeApplication(const FakeApplication&) = delete;
     FakeApplication& operator=(const FakeApplication&) = delete;
 
-    fs::path module;
+    fs::path saver;
+    fs::path idle;
+
+private:
+    static void write(const fs::path& p, const std::string& text) {
+        std::ofstream(p) << text;
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    }
+};
+
+// PATH holds only stand-in scripts (and the tools linked in), so the host checks see exactly
+// the session a test describes; DISPLAY and the desktop are set to match. Restored afterwards.
+class StandInSession {
+public:
+    StandInSession(const fs::path& root, bool xscreensaverRunning, const char* display = ":77") : bin_(root / "standins") {
+        fs::create_directories(bin_);
+        for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP"}) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        setenv("PATH", bin_.c_str(), 1);
+        if (display) setenv("DISPLAY", display, 1);
+        else unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("XDG_CURRENT_DESKTOP");
+        script("xscreensaver", "exit 0");
+        script("xscreensaver-command", xscreensaverRunning ? "exit 0" : "exit 1");
+    }
+    ~StandInSession() {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+    StandInSession(const StandInSession&) = delete;
+    StandInSession& operator=(const StandInSession&) = delete;
+
+    void script(const std::string& name, const std::string& body) {
+        const fs::path p = bin_ / name;
+        std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(p, fs::perms::owner_all);
+    }
+
+private:
+    fs::path bin_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 inline std::string readText(const fs::path& p) {
@@ -127,7 +174,7 @@ inline void writeText(const fs::path& p, const std::string& text) {
 inline std::vector<std::string> filesBelow(const fs::path& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
+        if (e.is_regular_file()) out.push_back(e.path().lexically_relative(folder).string());
     }
     std::sort(out.begin(), out.end());
     return out;

@@ -2,371 +2,109 @@
 
 #include <ostream>
 
-#include <chrono>
-
+#include "install/DesktopEntry.h"
 #include "install/InstallError.h"
+#include "install/InstallTestSupport.h"
 #include "install/ScreensaverInstaller.h"
 #include "install/XScreenSaverPreferences.h"
-#include "install/InstallTestSupport.h"
 
 namespace umbrascope {
 namespace {
 
 using namespace testing;
-using nlohmann::json;
 
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+// ---- Where the saver goes ----
 
-template <typename F>
-InstallError errorOf(F&& f) {
-    try {
-        f();
-    } catch (const InstallError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no InstallError thrown";
-    return {"", 0, ""};
-}
-
-fs::path copyStore(const std::string& fixture) {
-    const fs::path store = ScreensaverInstaller::wallpaperStorePath();
-    fs::create_directories(store.parent_path());
-    fs::copy_file(fixtures / fixture, store, fs::copy_options::overwrite_existing);
-    return store;
-}
-
-// ---- Wallpaper store patching, checked through python3's plistlib ----
-
-struct PatchCase {
+struct LayoutCase {
     const char* name;
-    const char* fixture;
-    std::vector<std::string> patchedSections;  // JSON pointers into the store
+    FakeApplication::Layout layout;
+    bool prefixInHome;
+    bool copied;  // else used in place
 };
-void PrintTo(const PatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
-class StorePatchingTable : public ::testing::TestWithParam<PatchCase> {};
+class InstallLayout : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(StorePatchingTable, PatchesFirstIdleChoiceOfEachSectionAndKeepsTheRest) {
-    const PatchCase& c = GetParam();
+TEST_P(InstallLayout, UsesASystemInstallInPlaceAndCopiesEverythingElse) {
+    const auto& c = GetParam();
     TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::besideApplication);
-    CapturedRuns runs;
-    const fs::path store = copyStore(c.fixture);
-    json before = plistlibView(fixtures / c.fixture);
-    ASSERT_FALSE(before.is_null());
+    const fs::path prefix = (c.prefixInHome ? home.home() / "apps/umbrascope" : home.root() / "usr");
+    FakeApplication app(prefix, c.layout);
+    ASSERT_TRUE(ScreensaverInstaller::installBundledSaver());
 
-    const double t0 = nowSeconds();
-    ScreensaverInstaller::setAsDefaultScreensaver();
-    const double t1 = nowSeconds();
-
-    json after = plistlibView(store);
-    ASSERT_FALSE(after.is_null()) << "plistlib cannot read the rewritten store";
-    EXPECT_EQ(after["format"], "binary");
-    const json expectedConfiguration = {{"module", {{"relative", ScreensaverInstaller::moduleURLString()}}}};
-
-    for (const std::string& section : c.patchedSections) {
-        SCOPED_TRACE(section);
-        const json::json_pointer idle("/root" + section + "/Idle");
-        const json& choice = after.at(idle / "Content" / "Choices" / 0);
-        EXPECT_EQ(choice.at("Provider"), "com.apple.wallpaper.choice.screen-saver");
-        EXPECT_EQ(choice.at("Configuration").at("$plist"), expectedConfiguration);
-        EXPECT_TRUE(choice.at("Configuration").at("$data").get<std::string>().starts_with("62706c6973743030"))
-            << "the configuration is a binary property list";
-        for (const char* stamp : {"LastSet", "LastUse"}) {
-            const double t = after.at(idle / stamp).at("$date");
-            EXPECT_GE(t, t0 - 1) << stamp;
-            EXPECT_LE(t, t1 + 1) << stamp;
-        }
-        // Take away what the patch may change; the rest must be as it was.
-        for (json* doc : {&before, &after}) {
-            json& d = doc->at(idle);
-            if (d.contains("Content") && !d["Content"]["Choices"].empty()) {
-                d["Content"]["Choices"][0].erase("Provider");
-                d["Content"]["Choices"][0].erase("Configuration");
-            }
-            d.erase("LastSet");
-            d.erase("LastUse");
-        }
+    const fs::path data = home.home() / ".local/share/umbrascope";
+    const fs::path runs = c.copied ? data / "bin/umbrascope-saver" : app.saver;
+    EXPECT_EQ(fs::read_symlink(ScreensaverInstaller::launcherPath()), runs);
+    if (c.copied) {
+        EXPECT_EQ(filesBelow(data), (std::vector<std::string>{"bin/umbrascope-idle", "bin/umbrascope-saver",
+                                                              "share/umbrascope/vyrn-meta.json",
+                                                              "share/umbrascope/vyrn.bin", "umbrascope-saver", "version"}));
+        EXPECT_EQ(readText(data / "share/umbrascope/vyrn.bin"), "bin");
+    } else {
+        EXPECT_EQ(filesBelow(data), std::vector<std::string>{"umbrascope-saver"}) << "copied a system install";
     }
-    EXPECT_EQ(after["root"], before["root"]) << "keys and sections outside the patch changed";
-    EXPECT_EQ(runs.runs.size(), 3u);
+    EXPECT_FALSE(fs::exists(home.home() / "Library")) << "a macOS folder in a Linux home";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , StorePatchingTable,
-    ::testing::Values(
-        PatchCase{"SevenSectionsXml", "store-sections.xml",
-                  {"/AllSpacesAndDisplays", "/SystemDefault", "/Displays/display-1", "/Displays/display-2",
-                   "/Spaces/space-1/Default", "/Spaces/space-1/Displays/display-1", "/Spaces/space-2/Default",
-                   "/Spaces/space-2/Displays/display-2"}},
-        PatchCase{"SevenSectionsBinary", "store-sections.bplist",
-                  {"/AllSpacesAndDisplays", "/SystemDefault", "/Displays/display-1", "/Displays/display-2",
-                   "/Spaces/space-1/Default", "/Spaces/space-1/Displays/display-1", "/Spaces/space-2/Default",
-                   "/Spaces/space-2/Displays/display-2"}},
-        // Empty choices and a section without "Idle" stay; a display map holding a string is
-        // skipped whole; the space's sections are still patched.
-        PatchCase{"EmptyChoicesMissingIdleAndBadDisplayMap", "store-mixed.bplist",
-                  {"/Spaces/space-1/Default", "/Spaces/space-1/Displays/display-1"}}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-TEST(StorePatching, OnlyTheFirstChoiceChanges) {
-    TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::besideApplication);
-    CapturedRuns runs;
-    const fs::path store = copyStore("store-sections.xml");
-    const json before = plistlibView(fixtures / "store-sections.xml");
-    ScreensaverInstaller::setAsDefaultScreensaver();
-    const json after = plistlibView(store);
-    const json::json_pointer choices("/root/AllSpacesAndDisplays/Idle/Content/Choices");
-    ASSERT_EQ(after.at(choices).size(), 2u);
-    EXPECT_EQ(after.at(choices / 1), before.at(choices / 1));
-    EXPECT_EQ(after.at(choices / 0 / "Keep"), before.at(choices / 0 / "Keep"));
-    EXPECT_EQ(after.at(choices / 0 / "Files"), before.at(choices / 0 / "Files"));
-}
-
-struct FailureCase {
-    const char* name;
-    const char* fixture;
-    const char* domain;
-    int code;
-    const char* description;  // exact, when the text is ours to fix
-};
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
-class StoreFailure : public ::testing::TestWithParam<FailureCase> {};
-
-TEST_P(StoreFailure, FailsBeforeAnyToolRunsAndLeavesTheStore) {
-    const FailureCase& c = GetParam();
-    TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::besideApplication);
-    CapturedRuns runs;
-    const fs::path store = copyStore(c.fixture);
-    const std::string original = readText(store);
-
-    const InstallError e = errorOf([] { ScreensaverInstaller::setAsDefaultScreensaver(); });
-    EXPECT_EQ(e.domain(), c.domain);
-    EXPECT_EQ(e.code(), c.code);
-    if (c.description) {
-        EXPECT_EQ(e.description(), c.description);
-    }
-    EXPECT_FALSE(e.description().empty());
-    EXPECT_TRUE(runs.runs.empty());
-    EXPECT_EQ(readText(store), original);
-    EXPECT_FALSE(fs::exists(ScreensaverInstaller::xscreensaverPreferencesPath()));
-    // The install step before it stays done.
-    EXPECT_TRUE(fs::is_directory(ScreensaverInstaller::installedModulePath()));
-}
-
-INSTANTIATE_TEST_SUITE_P(, StoreFailure,
-                         ::testing::Values(
-                             FailureCase{"RootIsArray", "store-root-array.bplist", "Umbrascope", 2,
-                                         "Could not parse macOS wallpaper Index.plist."},
-                             FailureCase{"NotAPropertyList", "store-not-plist.bplist", "PropertyList", 1, nullptr}),
+INSTANTIATE_TEST_SUITE_P(, InstallLayout,
+                         ::testing::Values(LayoutCase{"SystemInstall", FakeApplication::Layout::installed, false, false},
+                                LayoutCase{"InstallUnpackedInHome", FakeApplication::Layout::installed, true, true},
+                                LayoutCase{"BuildTree", FakeApplication::Layout::buildTree, false, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(DefaultRegistration, MissingStoreIsSkippedAndToolsRunWithExactArguments) {
-    TempHome home("Users/some one");
-    FakeApplication app(home.root(), FakeApplication::Place::besideApplication);
-    CapturedRuns runs;
-    ScreensaverInstaller::setAsDefaultScreensaver();
-
-    const std::string modulePath = (home.home() / "Library/Screen Savers/Umbrascope.saver").string();
-    const std::vector<CapturedRuns::Run> expected{
-        {"/usr/bin/defaults",
-         {"-currentHost", "write", "com.apple.screensaver", "moduleDict", "-dict", "moduleName", "Umbrascope",
-          "path", modulePath, "type", "0"}},
-        {"/usr/bin/killall", {"WallpaperAgent"}},
-        {"/usr/bin/killall", {"legacyScreenSaver"}},
-    };
-    EXPECT_EQ(runs.runs, expected);
-    EXPECT_FALSE(fs::exists(ScreensaverInstaller::wallpaperStorePath()));
-}
-
-TEST(DefaultRegistration, MissingToolsDoNotFailTheCall) {
-    // The real runner: those tools do not exist on this system and report -1.
+TEST(Install, ACopyIsRefreshedWhenItsVersionDiffersAndOnReinstall) {
     TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::besideApplication);
-    ASSERT_FALSE(fs::exists("/usr/bin/defaults"));
-    EXPECT_NO_THROW(ScreensaverInstaller::setAsDefaultScreensaver());
-    EXPECT_TRUE(fs::is_directory(ScreensaverInstaller::installedModulePath()));
+    FakeApplication app(home.root() / "build", FakeApplication::Layout::buildTree);
+    StandInSession session(home.root(), true);
+    ASSERT_TRUE(ScreensaverInstaller::setAsDefaultScreensaver());
+    const fs::path copy = home.home() / ".local/share/umbrascope/bin/umbrascope-saver";
+    writeText(copy, "#!/bin/sh\n# touched\n");
+    fs::permissions(copy, fs::perms::owner_all);
+
+    // Same version: the copy stays as it is.
+    ASSERT_TRUE(ScreensaverInstaller::setAsDefaultScreensaver());
+    EXPECT_EQ(readText(copy), "#!/bin/sh\n# touched\n");
+    // Another version: replaced.
+    writeText(home.home() / ".local/share/umbrascope/version", "0.0.1");
+    ASSERT_TRUE(ScreensaverInstaller::setAsDefaultScreensaver());
+    EXPECT_EQ(readText(copy), "#!/bin/sh\n");
+    // Reinstall always replaces.
+    writeText(copy, "#!/bin/sh\n# touched\n");
+    ASSERT_TRUE(ScreensaverInstaller::installBundledSaver());
+    EXPECT_EQ(readText(copy), "#!/bin/sh\n");
 }
 
-TEST(DefaultRegistration, KeepsAnInstalledModule) {
-    TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::besideApplication);
-    CapturedRuns runs;
-    writeText(ScreensaverInstaller::installedModulePath() / "mine.txt", "already here");
-    ScreensaverInstaller::setAsDefaultScreensaver();
-    EXPECT_EQ(filesBelow(ScreensaverInstaller::installedModulePath()), std::vector<std::string>{"mine.txt"});
-}
-
-TEST(DefaultRegistration, NoModuleAnywhereFailsWithCodeOneAndRunsNothing) {
-    TempHome home;
-    ScreensaverInstaller::overrideBundleLocations(
-        ScreensaverInstaller::BundleLocations{home.root() / "none/share", home.root() / "none/bin"});
-    CapturedRuns runs;
-    const InstallError e = errorOf([] { ScreensaverInstaller::setAsDefaultScreensaver(); });
-    ScreensaverInstaller::overrideBundleLocations(std::nullopt);
-    EXPECT_EQ(e.domain(), "Umbrascope");
-    EXPECT_EQ(e.code(), 1);
-    EXPECT_EQ(e.description(), "Could not find Umbrascope.saver inside the app bundle.");
-    EXPECT_TRUE(runs.runs.empty());
-}
-
-// ---- Install ----
-
-TEST(Install, FindsTheModuleInResourcesFirstThenBesideTheApplication) {
-    TempHome home;
-    {
-        FakeApplication app(home.root() / "a", FakeApplication::Place::besideApplication);
-        EXPECT_EQ(ScreensaverInstaller::bundledSaverURL(), app.module);
-    }
-    {
-        FakeApplication app(home.root() / "b", FakeApplication::Place::resources);
-        // A second copy beside the application loses to the one in the resources.
-        fs::create_directories(home.root() / "b/app/Umbrascope.saver");
-        EXPECT_EQ(ScreensaverInstaller::bundledSaverURL(), app.module);
-    }
-}
-
-TEST(Install, CopiesTheModuleFromBesideTheApplication) {
-    TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::besideApplication);
-    ScreensaverInstaller::installBundledSaver();
-    const fs::path installed = home.home() / "Library/Screen Savers/Umbrascope.saver";
-    EXPECT_EQ(filesBelow(installed), filesBelow(app.module));
-    EXPECT_EQ(readText(installed / "Contents/Resources/vyrn-meta.json"), "{}");
-    EXPECT_TRUE(ScreensaverInstaller::currentStatus().isInstalled);
-}
-
-TEST(Install, ReplacesAnOldModuleCompletely) {
-    TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::resources);
-    const fs::path installed = ScreensaverInstaller::installedModulePath();
-    writeText(installed / "Contents/Resources/old-only.txt", "old");
-    writeText(installed / "Contents/MacOS/umbrascope-saver", "old program");
-    ScreensaverInstaller::installBundledSaver();
-    EXPECT_EQ(filesBelow(installed), filesBelow(app.module));
-    EXPECT_EQ(readText(installed / "Contents/MacOS/umbrascope-saver"), "#!/bin/sh\n");
-    // No staging folder is left beside it.
-    EXPECT_EQ(std::distance(fs::directory_iterator(installed.parent_path()), fs::directory_iterator()), 1);
-}
-
-TEST(Install, ReplacesALinkedModuleWithoutTouchingWhatItPointsTo) {
-    TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::resources);
-    const fs::path elsewhere = home.root() / "my-own-saver";
-    writeText(elsewhere / "precious.txt", "keep me");
-    fs::create_directories(ScreensaverInstaller::installFolder());
-    fs::create_directory_symlink(elsewhere, ScreensaverInstaller::installedModulePath());
-
-    ScreensaverInstaller::installBundledSaver();
-    EXPECT_FALSE(fs::is_symlink(ScreensaverInstaller::installedModulePath()));
-    EXPECT_EQ(filesBelow(ScreensaverInstaller::installedModulePath()), filesBelow(app.module));
-    EXPECT_EQ(readText(elsewhere / "precious.txt"), "keep me");
-    EXPECT_EQ(filesBelow(elsewhere), std::vector<std::string>{"precious.txt"});
-}
-
-TEST(Install, ReplacesADanglingLink) {
-    TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::resources);
-    fs::create_directories(ScreensaverInstaller::installFolder());
-    fs::create_directory_symlink(home.root() / "gone", ScreensaverInstaller::installedModulePath());
-    ScreensaverInstaller::installBundledSaver();
-    EXPECT_EQ(filesBelow(ScreensaverInstaller::installedModulePath()), filesBelow(app.module));
-}
-
-TEST(Install, MissingModuleGivesCodeOneWithTheExactText) {
+TEST(Install, NoSaverBesideTheApplicationGivesCodeOne) {
     TempHome home;
     ScreensaverInstaller::overrideBundleLocations(
         ScreensaverInstaller::BundleLocations{home.root() / "share", home.root() / "bin"});
-    const InstallError e = errorOf([] { ScreensaverInstaller::installBundledSaver(); });
+    StandInSession session(home.root(), true);
+    const auto done = ScreensaverInstaller::installBundledSaver();
+    const auto registered = ScreensaverInstaller::setAsDefaultScreensaver();
     ScreensaverInstaller::overrideBundleLocations(std::nullopt);
-    EXPECT_EQ(e.domain(), "Umbrascope");
-    EXPECT_EQ(e.code(), 1);
-    EXPECT_EQ(e.description(), "Could not find Umbrascope.saver inside the app bundle.");
-    EXPECT_STREQ(e.what(), "Could not find Umbrascope.saver inside the app bundle.");
-    EXPECT_FALSE(fs::exists(ScreensaverInstaller::installFolder()));
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), Error::umbrascope(1, "Could not find umbrascope-saver beside the application."));
+    ASSERT_FALSE(registered);
+    EXPECT_EQ(registered.error().code, 1);
+    EXPECT_FALSE(fs::exists(ScreensaverInstaller::xscreensaverPreferencesPath()));
 }
 
-TEST(Install, InstallFolderThatIsAFileFailsWithTheSystemError) {
+TEST(Install, AFailureNamesTheTargetAndTheReason) {
     TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::resources);
-    writeText(home.home() / "Library", "a file, not a folder");
-    const InstallError e = errorOf([] { ScreensaverInstaller::installBundledSaver(); });
-    EXPECT_NE(e.domain(), "Umbrascope");
-    EXPECT_NE(e.code(), 0);
-    EXPECT_NE(e.description().find("Screen Savers"), std::string::npos) << e.description();
+    FakeApplication app(home.root() / "build", FakeApplication::Layout::buildTree);
+    // A file where our folder goes (root ignores permission bits, so a read-only folder
+    // would not fail here).
+    writeText(home.home() / ".local/share/umbrascope", "not a folder");
+    const auto done = ScreensaverInstaller::installBundledSaver();
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().domain, "POSIX");
+    const std::string& d = done.error().description;
+    EXPECT_NE(d.find(home.home().string() + "/.local/share/umbrascope"), std::string::npos) << d;
+    EXPECT_EQ(d.find(app.saver.string()), std::string::npos) << "names the source: " << d;
+    EXPECT_TRUE(d.find("exists") != std::string::npos || d.find("Not a directory") != std::string::npos) << d;
 }
 
-// ---- Status ----
-
-TEST(Status, ModuleUrlIsThePercentEncodedFileUrlWithoutTrailingSlash) {
-    TempHome home("Zoë Q/50%");
-    EXPECT_EQ(ScreensaverInstaller::moduleURLString(),
-              "file://" + home.root().string() + "/Zo%C3%AB%20Q/50%25/Library/Screen%20Savers/Umbrascope.saver");
-    EXPECT_EQ(ScreensaverInstaller::currentStatus().installedPath,
-              (home.home() / "Library/Screen Savers/Umbrascope.saver").string());
-}
-
-struct StatusCase {
-    const char* name;
-    const char* store;          // fixture, or none
-    bool installed;
-    const char* xscreensaver;   // ~/.xscreensaver text, or none
-    bool isDefault;
-    std::optional<std::string> current;
-};
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
-
-class StatusTable : public ::testing::TestWithParam<StatusCase> {};
-
-TEST_P(StatusTable, ReadsInstallationAndIdleChoice) {
-    const StatusCase& c = GetParam();
-    TempHome home;
-    if (c.store) copyStore(c.store);
-    if (c.installed) fs::create_directories(ScreensaverInstaller::installedModulePath() / "Contents");
-    if (c.xscreensaver) writeText(ScreensaverInstaller::xscreensaverPreferencesPath(), c.xscreensaver);
-
-    const ScreensaverStatus expected{c.installed, c.isDefault,
-                                     (home.home() / "Library/Screen Savers/Umbrascope.saver").string(), c.current};
-    EXPECT_EQ(ScreensaverInstaller::currentStatus(), expected);
-}
-
-const std::string ours = "/Library/Screen Savers/Umbrascope.saver/Contents/MacOS/umbrascope-saver";
-const std::string selectsOurs = "mode: one\nselected: 1\nprograms: \\\n  maze --root \\n\\\n  \"Umbrascope\" '/h" +
-                                ours + "' --root \\n\\\n\n";
-const std::string selectsMaze = "mode: one\nselected: 0\nprograms: \\\n  maze --root \\n\\\n  \"Umbrascope\" '/h" +
-                                ours + "' --root \\n\\\n\n";
-const std::string randomMode = "mode: random\nselected: 1\nprograms: \\\n  maze --root \\n\\\n  \"Umbrascope\" '/h" +
-                               ours + "' --root \\n\\\n\n";
-
-INSTANTIATE_TEST_SUITE_P(
-    , StatusTable,
-    ::testing::Values(
-        StatusCase{"TrailingSlashTrimmed", "status-trailing-slash.bplist", true, nullptr, true,
-                   "file:///Users/someone/Library/Screen%20Savers/Umbrascope.saver/"},
-        StatusCase{"UpperCaseNameElsewhere", "status-upper-case-elsewhere.xml", true, nullptr, true,
-                   "file:///opt/Shared%20Savers/UMBRASCOPE.SAVER"},
-        StatusCase{"AnotherSaver", "status-other-saver.bplist", true, nullptr, false,
-                   "file:///Users/someone/Library/Screen%20Savers/Drift.saver"},
-        StatusCase{"EmptyChoices", "status-empty-choices.bplist", true, nullptr, false, std::nullopt},
-        StatusCase{"PointsAtItButNotInstalled", "status-trailing-slash.bplist", false, nullptr, false,
-                   "file:///Users/someone/Library/Screen%20Savers/Umbrascope.saver/"},
-        StatusCase{"NoStore", nullptr, true, nullptr, false, std::nullopt},
-        StatusCase{"StoreNotAPropertyList", "store-not-plist.bplist", true, nullptr, false, std::nullopt},
-        StatusCase{"StoreRootArray", "store-root-array.bplist", true, nullptr, false, std::nullopt},
-        StatusCase{"XScreenSaverSelectsIt", nullptr, true, selectsOurs.c_str(), true, std::nullopt},
-        StatusCase{"XScreenSaverSelectsItNotInstalled", nullptr, false, selectsOurs.c_str(), false, std::nullopt},
-        StatusCase{"XScreenSaverSelectsAnother", nullptr, true, selectsMaze.c_str(), false, std::nullopt},
-        StatusCase{"XScreenSaverRandomMode", nullptr, true, randomMode.c_str(), false, std::nullopt},
-        StatusCase{"StoreElsewhereButXScreenSaverSelectsIt", "status-other-saver.bplist", true, selectsOurs.c_str(),
-                   true, "file:///Users/someone/Library/Screen%20Savers/Drift.saver"}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-// ---- XScreenSaver registration as part of the call ----
+// ---- XScreenSaver ----
 
 struct RegistrationCase {
     const char* name;
@@ -382,19 +120,18 @@ class XScreenSaverRegistrationTable : public ::testing::TestWithParam<Registrati
 TEST_P(XScreenSaverRegistrationTable, SelectsARunnableEntryOnceInTheUsersFile) {
     const auto& c = GetParam();
     TempHome home(c.home);
-    FakeApplication app(home.root(), FakeApplication::Place::besideApplication,
-                        {{"Contents/MacOS/umbrascope-saver", "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$HOME/ran\"\n"}});
-    fs::permissions(app.module / "Contents/MacOS/umbrascope-saver", fs::perms::owner_all);
-    CapturedRuns runs;
-    const std::string original = readText(fixtures / "xscreensaver-debian-default");
-    writeText(ScreensaverInstaller::xscreensaverPreferencesPath(), original);
+    FakeApplication app(home.root() / "build", FakeApplication::Layout::buildTree,
+                        "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$HOME/ran\"\n");
+    StandInSession session(home.root(), true);
+    writeText(ScreensaverInstaller::xscreensaverPreferencesPath(), readText(fixtures / "xscreensaver-debian-default"));
 
-    ScreensaverInstaller::setAsDefaultScreensaver();
+    ASSERT_TRUE(ScreensaverInstaller::setAsDefaultScreensaver());
     const std::string once = readText(ScreensaverInstaller::xscreensaverPreferencesPath());
-    ScreensaverInstaller::setAsDefaultScreensaver();
-    ScreensaverInstaller::setAsDefaultScreensaver();
+    ASSERT_TRUE(ScreensaverInstaller::setAsDefaultScreensaver());
     EXPECT_EQ(readText(ScreensaverInstaller::xscreensaverPreferencesPath()), once);
-    EXPECT_TRUE(ScreensaverInstaller::currentStatus().isDefault);
+    const ScreensaverStatus status = ScreensaverInstaller::currentStatus();
+    EXPECT_TRUE(status.isDefault);
+    EXPECT_EQ(status.title, "Active as your screen saver (XScreenSaver)");
 
     const auto selected = xscreensaver::selectedProgram(once);
     ASSERT_TRUE(selected);
@@ -403,31 +140,152 @@ TEST_P(XScreenSaverRegistrationTable, SelectsARunnableEntryOnceInTheUsersFile) {
     if (const auto at = command.find("$DATA"); at != std::string::npos) command.replace(at, 5, data);
     EXPECT_EQ(*selected, "\"Umbrascope\" " + command);
 
+    setenv("PATH", "/usr/bin:/bin", 1);
     ASSERT_EQ(platform::runProcess("/bin/sh", {"-c", command}), 0);
-    EXPECT_EQ(readText(home.home() / "ran"),
-              ScreensaverInstaller::xscreensaverLauncherPath().string() + "|--root|");
-    EXPECT_EQ(fs::canonical(ScreensaverInstaller::xscreensaverLauncherPath()),
-              fs::canonical(ScreensaverInstaller::installedModulePath() / "Contents/MacOS/umbrascope-saver"));
+    EXPECT_EQ(readText(home.home() / "ran"), ScreensaverInstaller::launcherPath().string() + "|--root|");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , XScreenSaverRegistrationTable,
-    ::testing::Values(
-        RegistrationCase{"PlainHome", "home", "$DATA/Umbrascope/umbrascope-saver --root"},
-        RegistrationCase{"HomeWithBlanks", "Users/some one", "\"$HOME\"/.local/share/Umbrascope/umbrascope-saver --root"}),
+    ::testing::Values(RegistrationCase{"PlainHome", "home", "$DATA/umbrascope/umbrascope-saver --root"},
+           RegistrationCase{"HomeWithBlanks", "Users/some one", "\"$HOME\"/.local/share/umbrascope/umbrascope-saver --root"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(XScreenSaverRegistration, EditsALinkedFileWhereItLives) {
     TempHome home;
-    FakeApplication app(home.root(), FakeApplication::Place::besideApplication);
-    CapturedRuns runs;
+    FakeApplication app(home.root() / "build", FakeApplication::Layout::buildTree);
+    StandInSession session(home.root(), true);
     const fs::path dotfiles = home.root() / "dotfiles" / "xscreensaver";
     writeText(dotfiles, readText(fixtures / "xscreensaver-debian-default"));
     fs::create_symlink(dotfiles, ScreensaverInstaller::xscreensaverPreferencesPath());
 
-    ScreensaverInstaller::setAsDefaultScreensaver();
+    ASSERT_TRUE(ScreensaverInstaller::setAsDefaultScreensaver());
     EXPECT_TRUE(fs::is_symlink(ScreensaverInstaller::xscreensaverPreferencesPath()));
     EXPECT_TRUE(xscreensaver::selectedProgram(readText(dotfiles)));
+    ASSERT_TRUE(ScreensaverInstaller::removeFromScreenSavers());
+    EXPECT_TRUE(fs::is_symlink(ScreensaverInstaller::xscreensaverPreferencesPath()));
+    EXPECT_EQ(readText(dotfiles), readText(fixtures / "xscreensaver-debian-default"));
+}
+
+const std::string kUserFile =
+    "# XScreenSaver Preferences File\n"
+    "timeout:\t0:10:00\n"
+    "mode:\t\trandom\n"
+    "selected:\t1\n"
+    "programs:\t\t\t\t\t\t\t      \\\n"
+    "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+    "  \"Fade\"\tdeco --root\t\t\t\t    \\n\\\n"
+    "\n"
+    "pointerHysteresis: 10\n";
+
+struct RemovalCase {
+    const char* name;
+    std::optional<std::string> before;  // ~/.xscreensaver before install; none when absent
+    // An edit the user makes after install, in the settings program: replaces this with that.
+    std::pair<std::string, std::string> laterEdit;
+    std::optional<std::string> expected;  // after removal; `before` when unset
+};
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
+
+class XScreenSaverRemoval : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(XScreenSaverRemoval, PutsTheUsersFileBackAndLeavesNothingOfOurs) {
+    const auto& c = GetParam();
+    TempHome home;
+    FakeApplication app(home.root() / "build", FakeApplication::Layout::buildTree);
+    StandInSession session(home.root(), true);
+    const fs::path file = ScreensaverInstaller::xscreensaverPreferencesPath();
+    if (c.before) writeText(file, *c.before);
+    const auto filesBefore = filesBelow(home.home());
+
+    ASSERT_TRUE(ScreensaverInstaller::setAsDefaultScreensaver());
+    if (!c.laterEdit.first.empty()) {
+        std::string text = readText(file);
+        const auto at = text.find(c.laterEdit.first);
+        ASSERT_NE(at, std::string::npos);
+        writeText(file, text.replace(at, c.laterEdit.first.size(), c.laterEdit.second));
+    }
+    ASSERT_TRUE(ScreensaverInstaller::removeFromScreenSavers());
+
+    const std::optional<std::string> expected = c.expected ? c.expected : c.before;
+    if (expected) EXPECT_EQ(readText(file), *expected);
+    else EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(filesBelow(home.home()), filesBefore);
+    EXPECT_FALSE(fs::exists(home.home() / ".local/share/umbrascope"));
+    EXPECT_FALSE(ScreensaverInstaller::currentStatus().isDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , XScreenSaverRemoval,
+    ::testing::Values(RemovalCase{"NoFileBefore", std::nullopt, {}, std::nullopt},
+           RemovalCase{"DebianDefault", readText(fixtures / "xscreensaver-debian-default"), {}, std::nullopt},
+           RemovalCase{"UsersOwnSelection", kUserFile, {}, std::nullopt},
+           // The user changed the timeout after install: that stays; our entry goes, and the
+           // earlier mode and selection come back.
+           RemovalCase{"EditedSinceInstall", kUserFile, {"timeout:\t0:10:00", "timeout:\t0:03:00"},
+                       [] {
+                           std::string text = kUserFile;
+                           text.replace(text.find("0:10:00"), 7, "0:03:00");
+                           return text;
+                       }()}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Repair, AnEntryWhoseProgramIsGoneIsRepairedOrTakenOut) {
+    TempHome home;
+    StandInSession session(home.root(), true);
+    const fs::path file = ScreensaverInstaller::xscreensaverPreferencesPath();
+    writeText(file, kUserFile);
+    {
+        FakeApplication app(home.root() / "build", FakeApplication::Layout::buildTree);
+        ASSERT_TRUE(ScreensaverInstaller::setAsDefaultScreensaver());
+        // The copy is deleted while the application is still there: it comes back.
+        fs::remove_all(home.home() / ".local/share/umbrascope/bin");
+        EXPECT_TRUE(ScreensaverInstaller::currentStatus().isDefault);
+        EXPECT_TRUE(fs::exists(home.home() / ".local/share/umbrascope/bin/umbrascope-saver"));
+    }
+    // The application is gone too (its package removed): the entry goes, the old choice returns.
+    ScreensaverInstaller::overrideBundleLocations(
+        ScreensaverInstaller::BundleLocations{home.root() / "gone/share", home.root() / "gone/bin"});
+    fs::remove_all(home.home() / ".local/share/umbrascope/bin");
+    const ScreensaverStatus status = ScreensaverInstaller::currentStatus();
+    ScreensaverInstaller::overrideBundleLocations(std::nullopt);
+    EXPECT_FALSE(status.isDefault);
+    EXPECT_EQ(readText(file), kUserFile);
+}
+
+// ---- Desktop entries ----
+
+TEST(DesktopEntry, ExecLinesRoundTripAwkwardPaths) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"/usr/libexec/umbrascope/umbrascope-idle", "--saver", "/home/a/.local/share/umbrascope/umbrascope-saver"},
+        {"/home/some one/x", "-root"},
+        {"/home/q\"uote/$HOME/`tick`/back\\slash", "50%"},
+    };
+    for (const auto& args : cases) {
+        const std::string line = install::execLine(args);
+        const std::string file = "[Desktop Entry]\nName=x\nExec=" + line + "\n[Other]\nExec=nope\n";
+        const auto value = install::entryValue(file, "Exec");
+        ASSERT_TRUE(value);
+        EXPECT_EQ(install::execArguments(*value), args) << line;
+    }
+    EXPECT_EQ(install::execLine({"/usr/bin/a", "-root"}), "/usr/bin/a -root");
+    EXPECT_FALSE(install::execArguments("\"/unclosed"));
+}
+
+// ---- The "Start after" delay ----
+
+TEST(IdleDelay, DefaultsToFiveAndKeepsOnlySensibleValues) {
+    TempHome home;
+    EXPECT_EQ(ScreensaverInstaller::idleDelayMinutes(), 5);
+    ASSERT_TRUE(ScreensaverInstaller::setIdleDelayMinutes(12));
+    EXPECT_EQ(ScreensaverInstaller::idleDelayMinutes(), 12);
+    for (int bad : {0, -3, 121}) {
+        const auto set = ScreensaverInstaller::setIdleDelayMinutes(bad);
+        EXPECT_FALSE(set) << bad;
+        EXPECT_EQ(ScreensaverInstaller::idleDelayMinutes(), 12);
+    }
+    ASSERT_TRUE(ScreensaverInstaller::setIdleDelayMinutes(1));
+    EXPECT_EQ(ScreensaverInstaller::idleDelayMinutes(), 1);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct Case {
     SaverTarget target;
     bool help = false;
     const char* error = nullptr;  // a fragment of the message
+    std::optional<std::string> display = std::nullopt;
+    bool version = false;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -31,6 +33,8 @@ TEST_P(SaverArgumentsTable, ChoosesTheTargetOrExplainsTheError) {
     EXPECT_EQ(a.error, "");
     EXPECT_EQ(a.target, c.target);
     EXPECT_EQ(a.help, c.help);
+    EXPECT_EQ(a.display, c.display);
+    EXPECT_EQ(a.version, c.version);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,6 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WindowIdInline", {"--window-id=0X2A"}, std::nullopt, {Kind::foreignWindow, 42}},
         Case{"WindowIdWinsOverDaemonAndRoot", {"-root", "-window-id", "7"}, "0x99", {Kind::foreignWindow, 7}},
         Case{"Help", {"--help"}, std::nullopt, {Kind::ownWindow, 0}, true},
+        Case{"DisplayWithRoot", {"-display", ":3", "-root"}, std::nullopt, {Kind::rootWindow, 0}, false, nullptr, ":3"},
+        Case{"DisplayInline", {"--display=host:1.0"}, std::nullopt, {Kind::ownWindow, 0}, false, nullptr, "host:1.0"},
+        Case{"DisplayMissing", {"-display"}, std::nullopt, {}, false, "-display needs a display name"},
+        Case{"DisplayEmpty", {"--display="}, std::nullopt, {}, false, "-display needs a display name"},
+        Case{"Version", {"-version"}, std::nullopt, {Kind::ownWindow, 0}, false, nullptr, std::nullopt, true},
+        Case{"VersionWithValue", {"--version=2"}, std::nullopt, {}, false, "unknown option '--version=2'"},
         Case{"UnknownOption", {"-fps"}, std::nullopt, {}, false, "unknown option '-fps'"},
         Case{"StrayWord", {"root"}, std::nullopt, {}, false, "unknown option 'root'"},
         Case{"RootWithValue", {"--root=1"}, std::nullopt, {}, false, "unknown option"},

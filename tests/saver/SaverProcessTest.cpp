@@ -110,6 +110,54 @@ private slots:
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("cannot reach the X display"));
     }
 
+    // Without a usable display the saver says so in one line and exits 1; it never aborts.
+    void noDisplayIsOneClearLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing set") << QStringList{} << "" << "" << "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        QTest::newRow("-display names a display nobody serves")
+            << QStringList{"-display", ":987"} << ":0" << "" << "cannot reach the X display ':987'";
+        QTest::newRow("stale DISPLAY") << QStringList{} << ":986" << "" << "cannot reach the X display ':986'";
+        QTest::newRow("stale WAYLAND_DISPLAY") << QStringList{} << "" << "wayland-986"
+                                               << "cannot reach the Wayland display 'wayland-986'";
+    }
+
+    void noDisplayIsOneClearLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, message);
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
+        if (!wayland.isEmpty()) env.insert("WAYLAND_DISPLAY", wayland);
+        p.setProcessEnvironment(env);
+        p.start(saver_, arguments);
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(err.contains(message), qPrintable(err));
+    }
+
+    void versionWithoutDisplay() {
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start(saver_, {"-version"});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString::fromLatin1("umbrascope-saver " UMBRASCOPE_VERSION "\n"));
+    }
+
     void helpExitsCleanly() {
         QProcess p;
         p.setProcessEnvironment(environment());

@@ -2,7 +2,8 @@
 # End to end on a virtual X server: registers the saver with XScreenSaver through the installer,
 # has the daemon start it, checks the screen shows the creature in its strand colours, then
 # changes the settings from another process and checks the saver follows within a second;
-# finally embeds it in a window of another program and checks it follows that window's size.
+# embeds it in a window of another program and checks it follows that window's size; finally
+# removes it again and checks ~/.xscreensaver is byte for byte what it was before.
 #   tests/saver/e2e-saver.sh BUILD_DIR [OUTPUT_DIR]
 # XScreenSaver refuses to start programs for root, so as root the check runs as an
 # unprivileged user of its own. Exits 77 (skipped) when a needed tool is missing.
@@ -17,9 +18,8 @@ out=$(cd "$out" && pwd)
 for tool in Xvfb xscreensaver xscreensaver-command xdpyinfo xmessage xdotool import dbus-run-session python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-bundle=$build/Umbrascope.saver
-for f in "$bundle/Contents/MacOS/umbrascope-saver" "$build/bin/saver_install_default" "$build/bin/saver_post_settings"; do
-  [ -x "$f" ] || { echo "missing $f: build first"; exit 1; }
+for f in umbrascope-saver saver_install_default saver_post_settings; do
+  [ -x "$build/bin/$f" ] || { echo "missing $build/bin/$f: build first"; exit 1; }
 done
 
 work=$(mktemp -d /tmp/umbrascope-e2e-XXXXXX)
@@ -32,14 +32,16 @@ if [ "$(id -u)" = 0 ]; then
 fi
 mkdir -p "$work/home" "$work/shots"
 cp "$src/tests/fixtures/install/xscreensaver-debian-default" "$work/home/.xscreensaver"
-# The build's bundle, copied so the installer can read it whoever runs the check.
-mkdir -p "$work/build/bin"
-cp -r "$bundle" "$work/build/"
-cp "$build/bin/saver_install_default" "$build/bin/saver_post_settings" "$work/build/bin/"
+cp "$work/home/.xscreensaver" "$work/xscreensaver-before"
+# The build's programs and library, copied so the installer can read them whoever runs the check.
+mkdir -p "$work/build/bin" "$work/build/resources"
+cp "$build/bin/umbrascope-saver" "$build/bin/saver_install_default" "$build/bin/saver_post_settings" "$work/build/bin/"
 cp "$src/tests/saver/screen_check.py" "$work/"
-if [ ! -s "$work/build/Umbrascope.saver/Contents/Resources/vyrn.bin" ]; then
-  echo "note: the bundle holds no shape library; using the test library"
-  cp "$src/tests/fixtures/library/good/"* "$work/build/Umbrascope.saver/Contents/Resources/"
+if [ -s "$build/resources/vyrn.bin" ]; then
+  cp -L "$build/resources/vyrn-meta.json" "$build/resources/vyrn.bin" "$work/build/resources/"
+else
+  echo "note: the build holds no shape library; using the test library"
+  cp "$src/tests/fixtures/library/good/"* "$work/build/resources/"
 fi
 if [ ${#as_user[@]} -gt 0 ]; then chown -R "$user" "$work"; fi
 
@@ -69,12 +71,11 @@ check() { python3 "$work/screen_check.py" "$work/shots/$1.ppm" "${@:2}"; }
 # Custom strand colours make the check independent of which creature comes up.
 first='{"colorMode":"custom","customStrand1":{"r":255,"g":84,"b":0},"customStrand2":{"r":255,"g":255,"b":255},"customStrand3":{"r":255,"g":176,"b":0},"stroke":2.5,"glowEnabled":false}'
 "$work/build/bin/saver_post_settings" "$first"
-"$work/build/bin/saver_install_default"
-grep -n '^mode:\|^selected:\|Umbrascope' "$HOME/.xscreensaver"
-
 xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xscreensaver-command -time >/dev/null 2>&1 && break; sleep 0.1; done
+"$work/build/bin/saver_install_default"
+grep -n '^mode:\|^selected:\|Umbrascope' "$HOME/.xscreensaver"
 xscreensaver-command -activate
 
 drawn=
@@ -104,7 +105,7 @@ pids+=($!)
 host=
 for _ in $(seq 50); do host=$(xdotool search --name '^xmessage$' 2>/dev/null | head -1 || true); [ -n "$host" ] && break; sleep 0.1; done
 [ -n "$host" ] || { echo "FAIL: no host window"; exit 1; }
-"$work/build/Umbrascope.saver/Contents/MacOS/umbrascope-saver" --window-id "$host" >"$work/embedded.log" 2>&1 &
+"$work/build/bin/umbrascope-saver" --window-id "$host" >"$work/embedded.log" 2>&1 &
 saver=$!
 pids+=($saver)
 sleep 2
@@ -119,6 +120,12 @@ check embedded-large --lit 0.9 --beyond 0,0,302,202 ||
 kill -TERM "$saver"
 wait "$saver" || { echo "FAIL: the saver did not exit cleanly on SIGTERM"; exit 1; }
 echo "PASS: the embedded saver follows its window's size and exits cleanly on SIGTERM"
+
+"$work/build/bin/saver_install_default" --remove
+cmp "$work/xscreensaver-before" "$HOME/.xscreensaver" ||
+  { diff "$work/xscreensaver-before" "$HOME/.xscreensaver" || true; echo "FAIL: removal changed ~/.xscreensaver"; exit 1; }
+[ ! -e "$HOME/.local/share/umbrascope" ] || { find "$HOME/.local/share/umbrascope"; echo "FAIL: files of ours left behind"; exit 1; }
+echo "PASS: removal gives ~/.xscreensaver back byte for byte and leaves nothing of ours"
 INSIDE
 chmod 755 "$work/inside.sh"
 

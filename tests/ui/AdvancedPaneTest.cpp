@@ -8,6 +8,8 @@
 #include "preview/ColorConversion.h"
 #include "ui/AdvancedPane.h"
 #include "ui/UiTestSupport.h"
+#include "install/InstallTestSupport.h"
+#include <QTemporaryDir>
 
 using namespace umbrascope;
 
@@ -193,28 +195,56 @@ private slots:
         QCOMPARE(find<SliderRow>(QStringLiteral("speedSlider"))->valueLabel()->text(), QStringLiteral("1.00\u00d7"));
     }
 
-    void reinstallFeedback() {
+    void reinstallAndRemoveFeedback() {
+        const QTemporaryDir root;
+        testing::StandInSession session(root.path().toStdString(), true);
+        pane = std::make_unique<AdvancedPane>();
+        pane->show();
         auto* feedback = find<QLabel>(QStringLiteral("feedback"));
         auto* installedAt = find<QLabel>(QStringLiteral("installedAt"));
-        QCOMPARE(installedAt->text(), QString::fromStdString(ScreensaverInstaller::installedModulePath().string()));
+        const auto copied = ScreensaverInstaller::userDataDir() / "bin/umbrascope-saver";
+        QCOMPARE(installedAt->text(), QString::fromStdString(copied.string()));
         QVERIFY(feedback->isHidden());
         {
             test::FakeBundle none(false);
             QTest::mouseClick(find<QPushButton>(QStringLiteral("reinstallButton")), Qt::LeftButton);
         }
-        QCOMPARE(feedback->text(), QStringLiteral("Could not find Umbrascope.saver inside the app bundle."));
+        QCOMPARE(feedback->text(), QStringLiteral("Could not find umbrascope-saver beside the application."));
         QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::red());
         QVERIFY(!pane->status().isInstalled);
         {
             test::FakeBundle bundle(true);
             QTest::mouseClick(find<QPushButton>(QStringLiteral("reinstallButton")), Qt::LeftButton);
+            QCOMPARE(feedback->text(), QStringLiteral("Reinstalled umbrascope-saver."));
+            QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::green());
+            QVERIFY(pane->status().isInstalled);
+            QVERIFY(std::filesystem::exists(copied));
+            QCOMPARE(installedAt->text(), QString::fromStdString(copied.string()));
+            QVERIFY(ScreensaverInstaller::setAsDefaultScreensaver());
         }
-        QCOMPARE(feedback->text(), QStringLiteral("Reinstalled Umbrascope.saver."));
+        QVERIFY(std::filesystem::exists(ScreensaverInstaller::xscreensaverPreferencesPath()));
+
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("removeButton")), Qt::LeftButton);
+        QCOMPARE(feedback->text(), QStringLiteral("Umbrascope is no longer among your screen savers."));
         QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::green());
-        QVERIFY(pane->status().isInstalled);
-        QVERIFY(std::filesystem::exists(ScreensaverInstaller::installedModulePath() / ScreensaverInstaller::saverExecutable));
+        QVERIFY(!pane->status().isInstalled);
+        QVERIFY(!std::filesystem::exists(ScreensaverInstaller::userDataDir()));
+        QVERIFY(!std::filesystem::exists(ScreensaverInstaller::xscreensaverPreferencesPath()));
+        QCOMPARE(find<QPushButton>(QStringLiteral("removeButton"))->text(), QStringLiteral("Remove from Screen Savers"));
         QCOMPARE(find<QPushButton>(QStringLiteral("openSystemSettingsButton"))->text(),
                  QStringLiteral("Open System Settings\u2026"));
+    }
+
+    // No settings program: the reason shows instead of nothing happening.
+    void openSettingsSaysWhyNot() {
+        const QTemporaryDir root;
+        testing::StandInSession session(root.path().toStdString(), true);
+        pane = std::make_unique<AdvancedPane>();
+        pane->show();
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("openSystemSettingsButton")), Qt::LeftButton);
+        auto* feedback = find<QLabel>(QStringLiteral("feedback"));
+        QVERIFY(feedback->isVisible());
+        QCOMPARE(feedback->text(), QStringLiteral("XScreenSaver's settings program (xscreensaver-settings) is not installed."));
     }
 };
 

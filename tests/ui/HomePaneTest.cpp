@@ -6,6 +6,9 @@
 #include "preview/VyrnPreviewCanvas.h"
 #include "ui/HomePane.h"
 #include "ui/UiTestSupport.h"
+#include "install/InstallTestSupport.h"
+#include <QSpinBox>
+#include <QTemporaryDir>
 
 using namespace umbrascope;
 
@@ -136,43 +139,91 @@ private slots:
                  QStringLiteral("Fullscreen Preview (Ctrl+F)"));
     }
 
+    // The status row in an X11 session whose XScreenSaver runs (stand-in tools on PATH).
     void activationFailsInRedThenSucceedsInGreen() {
+        const QTemporaryDir root;
+        testing::StandInSession session(root.path().toStdString(), true);
+        pane = std::make_unique<HomePane>();
+        pane->show();
         auto* action = find<QPushButton>(QStringLiteral("activateButton"));
         auto* feedback = find<QLabel>(QStringLiteral("feedback"));
-        QCOMPARE(action->text(), QStringLiteral("Use as Mac Screensaver"));
-        QCOMPARE(find<QLabel>(QStringLiteral("statusTitle"))->text(), QStringLiteral("Ready to set as your Mac screensaver"));
+        QCOMPARE(action->text(), QStringLiteral("Use as Screen Saver"));
+        QCOMPARE(find<QLabel>(QStringLiteral("statusTitle"))->text(), QStringLiteral("Ready to set as your screen saver"));
         QCOMPARE(find<QLabel>(QStringLiteral("statusSubtitle"))->text(),
-                 QStringLiteral("Installs the screensaver and sets it as your default in one click."));
+                 QStringLiteral("Installs the screen saver and sets it as your default in one click."));
         QVERIFY(feedback->isHidden());
+        QVERIFY(find<QWidget>(QStringLiteral("idleDelaySpin"))->isHidden());
         {
             test::FakeBundle noModule(false);
             QTest::mouseClick(action, Qt::LeftButton);
         }
         QVERIFY(feedback->isVisible());
-        QCOMPARE(feedback->text(), QStringLiteral("Could not find Umbrascope.saver inside the app bundle."));
+        QCOMPARE(feedback->text(), QStringLiteral("Could not find umbrascope-saver beside the application."));
         QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::red());
-        QCOMPARE(action->text(), QStringLiteral("Use as Mac Screensaver"));
+        QCOMPARE(action->text(), QStringLiteral("Use as Screen Saver"));
         QVERIFY(!pane->status().isDefault);
 
-        if (!ScreensaverInstaller::currentStatus().isInstalled && QStandardPaths::findExecutable("xscreensaver").isEmpty())
-            QSKIP("making the module the default needs XScreenSaver here");
         {
             test::FakeBundle withModule(true);
             QTest::mouseClick(action, Qt::LeftButton);
         }
-        QCOMPARE(feedback->text(), QStringLiteral("Umbrascope is now your default Mac screensaver."));
+        QCOMPARE(feedback->text(), QStringLiteral("Umbrascope is now your screen saver."));
         QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::green());
         QVERIFY(pane->status().isDefault);
         QCOMPARE(action->text(), QStringLiteral("Test Now"));
-        QCOMPARE(find<QLabel>(QStringLiteral("statusTitle"))->text(), QStringLiteral("Active as your Mac screensaver"));
+        QCOMPARE(find<QLabel>(QStringLiteral("statusTitle"))->text(), QStringLiteral("Active as your screen saver (XScreenSaver)"));
         QCOMPARE(find<QLabel>(QStringLiteral("statusSubtitle"))->text(),
-                 QStringLiteral("Changes you make here update your screensaver automatically."));
+                 QStringLiteral("Changes you make here update your screen saver automatically."));
         QCOMPARE(find<QLabel>(QStringLiteral("statusIcon"))->property("symbol").toString(),
                  QStringLiteral("checkmark.circle.fill"));
 
+        // Test Now goes through XScreenSaver; when that fails, the pane says so.
+        session.script("xscreensaver-command", "[ \"$1\" = -activate ] && exit 4\nexit 0");
+        QTest::mouseClick(action, Qt::LeftButton);
+        QCOMPARE(feedback->text(),
+                 QStringLiteral("XScreenSaver did not start the screen saver (xscreensaver-command -activate exited with status 4)."));
+        QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::red());
+
         // A pane shown later reads the status afresh.
         HomePane again;
+        again.show();
         QCOMPARE(again.findChild<QPushButton*>(QStringLiteral("activateButton"))->text(), QStringLiteral("Test Now"));
+        QVERIFY(ScreensaverInstaller::removeFromScreenSavers());
+    }
+
+    // Without any display nothing can start a saver: the pane says why and offers no action.
+    void noSessionOffersNoAction() {
+        const QTemporaryDir root;
+        testing::StandInSession session(root.path().toStdString(), false, nullptr);
+        pane = std::make_unique<HomePane>();
+        pane->show();
+        QCOMPARE(find<QLabel>(QStringLiteral("statusTitle"))->text(), QStringLiteral("No screen saver can start in this session"));
+        QVERIFY(find<QLabel>(QStringLiteral("statusSubtitle"))->text().contains(QStringLiteral("no graphical session")));
+        QVERIFY(find<QPushButton>(QStringLiteral("activateButton"))->isHidden());
+        QCOMPARE(find<QLabel>(QStringLiteral("statusIcon"))->property("symbol").toString(), QStringLiteral("screensaver"));
+    }
+
+    // On a desktop our idle host serves, "Start after" sits with the status and keeps its value.
+    void startAfterForOurIdleHost() {
+        const QTemporaryDir root;
+        testing::StandInSession session(root.path().toStdString(), false);
+        QFile::remove(QString::fromStdString((root.path() + "/standins/xscreensaver").toStdString()));
+        pane = std::make_unique<HomePane>();
+        pane->show();
+        QCOMPARE(pane->status().host, install::Host::idle);
+        auto* delay = find<QSpinBox>(QStringLiteral("idleDelaySpin"));
+        QVERIFY(delay->isVisible());
+        QCOMPARE(delay->value(), 5);
+        QVERIFY(find<QPushButton>(QStringLiteral("turnOffButton"))->isHidden());
+        delay->setValue(12);
+        QCOMPARE(ScreensaverInstaller::idleDelayMinutes(), 12);
+        QCOMPARE(delay->suffix(), QStringLiteral(" minutes"));
+        delay->setValue(1);
+        QCOMPARE(delay->suffix(), QStringLiteral(" minute"));
+        HomePane again;
+        again.show();
+        QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("idleDelaySpin"))->value(), 1);
+        QVERIFY(ScreensaverInstaller::setIdleDelayMinutes(5));
     }
 };
 

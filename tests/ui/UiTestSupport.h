@@ -99,12 +99,11 @@ public:
         std::filesystem::create_directories(root_ / "share");
         std::filesystem::create_directories(root_ / "bin");
         if (withModule) {
-            const auto program = root_ / "share" / ScreensaverInstaller::saverFileName / ScreensaverInstaller::saverExecutable;
-            std::filesystem::create_directories(program.parent_path());
+            const auto program = root_ / "bin" / ScreensaverInstaller::saverProgramName;
             std::ofstream(program) << "#!/bin/sh\n";
             std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         }
-        ScreensaverInstaller::overrideBundleLocations(ScreensaverInstaller::BundleLocations{root_ / "share", root_ / "bin/x"});
+        ScreensaverInstaller::overrideBundleLocations(ScreensaverInstaller::BundleLocations{root_ / "share", root_ / "bin"});
     }
     ~FakeBundle() {
         ScreensaverInstaller::overrideBundleLocations(std::nullopt);
