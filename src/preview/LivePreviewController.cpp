@@ -52,6 +52,12 @@ void LivePreviewController::forEachLiveEngine(F&& f) {
         if (v) f(v->engine());
 }
 
+VyrnFourierEngine* LivePreviewController::liveEngine() const {
+    for (const auto& v : views_)
+        if (v) return &v->engine();
+    return nullptr;
+}
+
 void LivePreviewController::jumpTo(int index) {
     forEachLiveEngine([index](VyrnFourierEngine& e) { e.jumpTo(index); });
 }

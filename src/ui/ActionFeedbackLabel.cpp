@@ -28,7 +28,7 @@ void ActionFeedbackLabel::run(const std::function<void()>& action, const QString
         isError_ = true;
     }
     setText(*message_);
-    setLabelColor(this, isError_ ? theme::red() : theme::green());
+    setLabelColor(this, isError_ ? theme::Ink::red : theme::Ink::green);
     show();
 }
 

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "platform/MainThreadQueue.h"
+#include "preview/FullscreenPreviewWindow.h"
 #include "preview/FullscreenPreviewWindowController.h"
 #include "settings/VyrnSettingsPersistence.h"
 #include "settings/VyrnSettingsStore.h"
@@ -31,7 +32,7 @@ class FullscreenPreviewTest : public QObject {
 
     FakeScreenSaverService service;
 
-    FullscreenPreviewWindowController* open() {
+    FullscreenPreviewWindow* open() {
         FullscreenPreviewWindowController::show();
         auto* preview = FullscreenPreviewWindowController::current();
         if (preview && !QTest::qWaitForWindowExposed(preview)) return nullptr;

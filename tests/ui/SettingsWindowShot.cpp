@@ -11,6 +11,7 @@
 #include "settings/EnumTraits.h"
 #include "ui/CollectionPane.h"
 #include "ui/SettingsView.h"
+#include "ui/SettingsWindow.h"
 #include "ui/SettingsWindowController.h"
 #include "ui/Theme.h"
 
