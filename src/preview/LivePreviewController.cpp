@@ -53,8 +53,9 @@ void LivePreviewController::forEachLiveEngine(F&& f) {
 }
 
 VyrnFourierEngine* LivePreviewController::liveEngine() const {
+    // A canvas whose pane was just left is hidden until it is deleted: it is not on screen.
     for (const auto& v : views_)
-        if (v) return &v->engine();
+        if (v && v->isVisible()) return &v->engine();
     return nullptr;
 }
 

@@ -32,7 +32,7 @@ public:
     void showNext();
     void showPrevious();
 
-    // The engine of the first registered canvas still alive, if any.
+    // The engine of the first registered canvas on screen, if any.
     VyrnFourierEngine* liveEngine() const;
 
     // Registered canvases, dead ones included until the next registration prunes them.

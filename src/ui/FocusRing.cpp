@@ -22,6 +22,30 @@ double radiusOf(const QWidget* w) {
     return r.isValid() ? r.toDouble() : 6.0;
 }
 
+// Paints the ring around the control it is placed over.
+class RingOverlay : public QWidget {
+public:
+    explicit RingOverlay(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QPointer<QWidget> around;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!around) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(theme::focusRing(), FocusRing::kWidth));
+        p.setBrush(Qt::NoBrush);
+        const double inset = FocusRing::kWidth / 2.0;
+        const double radius = radiusOf(around) + FocusRing::kGap + inset;
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
+    }
+};
+
 }  // namespace
 
 FocusRing& FocusRing::install() {
@@ -31,23 +55,23 @@ FocusRing& FocusRing::install() {
 
 FocusRing* FocusRing::installed() { return instance(); }
 
-FocusRing::FocusRing() : QWidget(nullptr) {
-    setObjectName(QStringLiteral("focusRing"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    qApp->installEventFilter(this);
+FocusRing::FocusRing() : QObject(qApp) { qApp->installEventFilter(this); }
+
+QWidget* FocusRing::target() const { return overlay_ && overlay_->isVisible() ? target_.data() : nullptr; }
+
+void FocusRing::hideRing() {
+    if (overlay_) overlay_->hide();
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusIn:
-            if (auto* w = qobject_cast<QWidget*>(watched); w && w != this && w->hasFocus())
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w != overlay_ && w->hasFocus())
                 follow(w, static_cast<QFocusEvent*>(event)->reason());
             break;
         case QEvent::FocusOut:
             if (watched == target_ && !target_->hasFocus()) {
-                hide();
+                hideRing();
                 target_ = nullptr;
             }
             break;
@@ -56,9 +80,10 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::ParentChange:
-            if (target_ && (watched == target_ || (parentWidget() && watched != parentWidget() && watched->isWidgetType() &&
-                                                   parentWidget()->isAncestorOf(static_cast<QWidget*>(watched)) &&
-                                                   static_cast<QWidget*>(watched)->isAncestorOf(target_))))
+            if (target_ && overlay_ && overlay_->isVisible() &&
+                (watched == target_ || (watched != overlay_->parentWidget() && watched->isWidgetType() &&
+                                        overlay_->parentWidget()->isAncestorOf(static_cast<QWidget*>(watched)) &&
+                                        static_cast<QWidget*>(watched)->isAncestorOf(target_))))
                 place();
             break;
         default:
@@ -78,7 +103,7 @@ void FocusRing::follow(QWidget* widget, Qt::FocusReason reason) {
     const bool types = qobject_cast<QLineEdit*>(widget) != nullptr;
     if (!(byKeyboard || returning || types) || !widget->parentWidget() || widget->isWindow()) {
         if (reason != Qt::ActiveWindowFocusReason) keyboardTarget_ = nullptr;
-        hide();
+        hideRing();
         return;
     }
     keyboardTarget_ = widget;
@@ -87,7 +112,7 @@ void FocusRing::follow(QWidget* widget, Qt::FocusReason reason) {
 
 void FocusRing::place() {
     if (!target_ || !target_->isVisible() || !target_->parentWidget()) {
-        hide();
+        hideRing();
         return;
     }
     // The nearest ancestor that holds the whole ring, so it is not cut at a tight parent's edge.
@@ -98,22 +123,13 @@ void FocusRing::place() {
         ring.translate(host->pos());
         host = host->parentWidget();
     }
-    if (parentWidget() != host) setParent(host);
-    setGeometry(ring);
-    show();
-    raise();
-    update();
-}
-
-void FocusRing::paintEvent(QPaintEvent*) {
-    if (!target_) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(theme::focusRing(), kWidth));
-    p.setBrush(Qt::NoBrush);
-    const double inset = kWidth / 2.0;
-    const double radius = radiusOf(target_) + kGap + inset;
-    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
+    if (!overlay_) overlay_ = new RingOverlay(host);
+    if (overlay_->parentWidget() != host) overlay_->setParent(host);
+    static_cast<RingOverlay*>(overlay_.data())->around = target_;
+    overlay_->setGeometry(ring);
+    overlay_->show();
+    overlay_->raise();
+    overlay_->update();
 }
 
 }  // namespace umbrascope::ui
