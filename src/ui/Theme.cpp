@@ -36,12 +36,12 @@ QColor sidebarBackground() { return dark() ? QColor(0x26, 0x26, 0x2a) : QColor(0
 QColor groupBackground() { return dark() ? QColor(0x2a, 0x2a, 0x2e) : QColor(0xff, 0xff, 0xff); }
 QColor separator() { return dark() ? QColor(255, 255, 255, 22) : QColor(0, 0, 0, 24); }
 QColor primary() { return dark() ? QColor(0xf2, 0xf2, 0xf7) : QColor(0x1c, 0x1c, 0x1e); }
-QColor secondary() { return dark() ? QColor(0xa4, 0xa4, 0xab) : QColor(0x55, 0x55, 0x5b); }
-QColor tertiary() { return dark() ? QColor(0x96, 0x96, 0x9d) : QColor(0x64, 0x64, 0x69); }
+QColor secondary() { return dark() ? QColor(0xae, 0xae, 0xb4) : QColor(0x55, 0x55, 0x5b); }
+QColor tertiary() { return dark() ? QColor(0xa0, 0xa0, 0xa6) : QColor(0x64, 0x64, 0x69); }
 QColor accent() { return dark() ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x6a, 0xd8); }
 QColor link() { return dark() ? QColor(0x4c, 0xa6, 0xff) : QColor(0x00, 0x5c, 0xbf); }
-QColor green() { return dark() ? QColor(0x30, 0xd1, 0x58) : QColor(0x1a, 0x7f, 0x37); }
-QColor red() { return dark() ? QColor(0xff, 0x6b, 0x63) : QColor(0xc4, 0x22, 0x1a); }
+QColor green() { return dark() ? QColor(0x30, 0xd1, 0x58) : QColor(0x15, 0x6b, 0x2e); }
+QColor red() { return dark() ? QColor(0xff, 0x7b, 0x73) : QColor(0xc4, 0x22, 0x1a); }
 QColor focusRing() { return dark() ? QColor(0x4c, 0xa6, 0xff) : QColor(0x00, 0x6a, 0xd8); }
 
 QColor color(Ink ink) {
@@ -54,6 +54,14 @@ QColor color(Ink ink) {
         case Ink::red: return red();
     }
     return primary();
+}
+
+void colorLabel(QLabel* label, const QColor& color) {
+    // A label takes its text role from its parent's background: inside a button that is
+    // ButtonText, so every text role gets the colour.
+    QPalette p = label->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, color);
+    label->setPalette(p);
 }
 
 Changes& Changes::shared() {
@@ -223,12 +231,7 @@ void apply(QApplication& app, Scheme scheme) {
     for (QWidget* w : QApplication::allWidgets()) {
         auto* label = qobject_cast<QLabel*>(w);
         const QVariant ink = w->property("ink");
-        if (label && ink.isValid()) {
-            QPalette lp = label->palette();
-            lp.setColor(QPalette::WindowText, color(static_cast<Ink>(ink.toInt())));
-            lp.setColor(QPalette::Text, color(static_cast<Ink>(ink.toInt())));
-            label->setPalette(lp);
-        }
+        if (label && ink.isValid()) colorLabel(label, color(static_cast<Ink>(ink.toInt())));
         w->update();
     }
     if (changed) emit Changes::shared().schemeChanged();

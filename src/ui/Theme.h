@@ -37,6 +37,9 @@ QColor focusRing();
 enum class Ink { primary, secondary, tertiary, link, green, red };
 QColor color(Ink ink);
 
+// Draws the label's text in `color`, whatever widget it sits in.
+void colorLabel(QLabel* label, const QColor& color);
+
 // `color` with its alpha replaced by `opacity` (0–1).
 QColor withOpacity(QColor color, double opacity);
 

@@ -22,11 +22,7 @@ QLabel* makeLabel(const QString& text, const QFont& font, theme::Ink ink, QWidge
 
 void setLabelColor(QLabel* label, theme::Ink ink) {
     label->setProperty("ink", static_cast<int>(ink));
-    const QColor color = theme::color(ink);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    label->setPalette(p);
+    theme::colorLabel(label, theme::color(ink));
 }
 
 void makeProminent(QAbstractButton* button) {
@@ -200,6 +196,7 @@ SelectableCard::SelectableCard(const QString& title, const QString& subtitle, Lo
     column->addLayout(top);
     subtitle_ = makeLabel(subtitle, look.smallSubtitle ? theme::caption2Font() : theme::captionFont(),
                           theme::Ink::secondary, this);
+    subtitle_->setObjectName(QStringLiteral("cardCaption"));
     subtitle_->setWordWrap(true);
     subtitle_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(subtitle_);
