@@ -103,6 +103,21 @@ private slots:
         preview->close();
     }
 
+    void restingPointerHidesAndComesBackOnMovement() {
+        auto* preview = open();
+        QVERIFY(preview);
+        QVERIFY(!preview->isPointerHidden());
+        QCOMPARE(preview->cursor().shape(), Qt::ArrowCursor);
+        QTest::qWait(FullscreenPreviewWindow::kPointerIdleMs / 2);
+        QVERIFY(!preview->isPointerHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isPointerHidden(), FullscreenPreviewWindow::kPointerIdleMs);
+        QCOMPARE(preview->cursor().shape(), Qt::BlankCursor);
+        QTest::mouseMove(preview->canvasView(), QPoint(40, 40));
+        QVERIFY(!preview->isPointerHidden());
+        QCOMPARE(preview->cursor().shape(), Qt::ArrowCursor);
+        preview->close();
+    }
+
     void settingsChangesReachItOnlyWhenReopened() {
         auto& store = VyrnSettingsStore::shared();
         auto* preview = open();

@@ -16,6 +16,7 @@
 #include "ui/SettingsWindow.h"
 #include "ui/SettingsWindowController.h"
 #include "ui/FocusRing.h"
+#include "ui/SaveFailureBanner.h"
 #include "ui/UiTestSupport.h"
 #include "ui/WidgetKit.h"
 
@@ -387,6 +388,26 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(window()->findChild<SearchResultRow*>(QStringLiteral("searchRow_%1").arg(index)));
         VyrnSettingsStore::shared().setSettings(VyrnSettings::defaultSettings());
+    }
+
+    // One line, not a dialog: the cause and the path while saves fail, gone after a good one.
+    void saveFailureBannerShowsAndClears() {
+        std::optional<Error> failure;
+        ui::SaveFailureBanner banner([&failure] { return failure; });
+        banner.show();
+        QVERIFY(banner.isHidden());
+        failure = Error::posix(ENOSPC, "Could not write", "/home/u/.config/org.umbrascope.saver.plist");
+        banner.refresh();
+        QVERIFY(banner.isVisible());
+        QVERIFY(banner.text().contains(QStringLiteral("/home/u/.config/org.umbrascope.saver.plist")));
+        QVERIFY(banner.text().contains(QString::fromStdString(std::generic_category().message(ENOSPC))));
+        failure.reset();
+        banner.refresh();
+        QVERIFY(banner.isHidden());
+        // The window carries one, hidden while saves succeed.
+        freshWindow();
+        QVERIFY(view().saveFailure());
+        QVERIFY(view().saveFailure()->isHidden());
     }
 
     void rememberedFrame() {
