@@ -393,8 +393,9 @@ private slots:
     // One line, not a dialog: the cause and the path while saves fail, gone after a good one.
     void saveFailureBannerShowsAndClears() {
         std::optional<Error> failure;
-        ui::SaveFailureBanner banner([&failure] { return failure; });
-        banner.show();
+        QWidget host;
+        auto& banner = *new ui::SaveFailureBanner([&failure] { return failure; }, &host);
+        host.show();
         QVERIFY(banner.isHidden());
         failure = Error::posix(ENOSPC, "Could not write", "/home/u/.config/org.umbrascope.saver.plist");
         banner.refresh();
