@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   # data formats
   nlohmann-json3-dev libplist-dev libplist-utils
+  # PNG frames of the render command, written with a fast filter and compression level
+  libpng-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 xvfb xauth x11-utils imagemagick python3

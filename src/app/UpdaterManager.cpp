@@ -42,7 +42,7 @@ void UpdaterManager::setAutomaticChecksEnabled(bool enabled) {
     if (!store) return;
     const std::array<std::uint8_t, 1> value{static_cast<std::uint8_t>(enabled ? 1 : 0)};
     store->setData(automaticChecksKey, value);
-    store->synchronize();
+    (void)store->synchronize();
 }
 
 }  // namespace umbrascope

@@ -67,23 +67,129 @@ Where in the animation (the first creature of the playback order at clock 0 by d
                         same options give the same picture (default 1)
 
 Output
-  -o, --output FILE     file to write. For more than one frame it must contain one %d or
-                        %0Nd (e.g. frame-%04d.png), replaced by the frame number from 0;
-                        write %% for a literal %
+  -o, --output FILE     file to write; - writes to standard output (one file after the
+                        other for a sequence). For more than one frame a file name must
+                        contain one %d or %0Nd (e.g. frame-%04d.png), replaced by the frame
+                        number from 0; write %% for a literal %
   -f, --format FMT      png or svg; by default from the output's extension
+      --small           the smallest PNG files, compressed harder and several times slower
+                        (by default compression is quick and files a little larger)
   -n, --frames N        number of frames (default 1); frame k is drawn after k steps
       --fps F           frames per second of a sequence (default 60); steps longer than
                         100 ms count as 100 ms, as in the app
   -h, --help            this text
 
-Files are written whole or not at all. Exit status: 0 on success, 1 when a file cannot be
-read, is invalid or cannot be written, 2 for a bad command line.
+A regular file is replaced whole or not at all: a frame that cannot be written leaves the
+file it names as it was. A device or a FIFO is written straight (never replaced), and a
+folder is refused. A sequence stops at the first frame that cannot be written and says
+which one and why; the frames before it stay written.
+
+Exit status: 0 on success, 1 when a file cannot be read, is invalid or cannot be written,
+2 for a bad command line.
 )";
 }
 
+namespace {
+
+// One option of the command line: its names, what its value must be (for the message when it
+// is not), and how a value is taken into the options. Flags have no value.
+struct Option {
+    const char* shortName;  // or nullptr
+    const char* longName;
+    const char* needs;  // nullptr for a flag
+    bool (*take)(RenderOptions& o, const std::string& value);
+};
+
+const Option kOptions[] = {
+    {"-h", "--help", nullptr, [](RenderOptions& o, const std::string&) { return o.help = true; }},
+    {nullptr, "--small", nullptr, [](RenderOptions& o, const std::string&) { return o.smallPng = true; }},
+    {"-s", "--settings", "a settings file",
+     [](RenderOptions& o, const std::string& v) {
+         if (v.empty()) return false;
+         o.settingsFile = v;
+         return true;
+     }},
+    {"-l", "--library", "a library folder",
+     [](RenderOptions& o, const std::string& v) {
+         if (v.empty()) return false;
+         o.libraryDir = v;
+         return true;
+     }},
+    {nullptr, "--state", "a playback-state file",
+     [](RenderOptions& o, const std::string& v) {
+         if (v.empty()) return false;
+         o.stateFile = v;
+         return true;
+     }},
+    {"-c", "--creature", "a library index (a whole number from 0)",
+     [](RenderOptions& o, const std::string& v) {
+         const auto n = parseInteger<std::int64_t>(v);
+         if (!n || *n < 0) return false;
+         o.creature = *n;
+         return true;
+     }},
+    {"-t", "--clock", "a finite number of milliseconds",
+     [](RenderOptions& o, const std::string& v) {
+         const auto ms = parseFinite(v);
+         if (!ms) return false;
+         o.clockMs = *ms;
+         return true;
+     }},
+    {nullptr, "--size", "WIDTHxHEIGHT with both from 1 to 16384, e.g. 1920x1080",
+     [](RenderOptions& o, const std::string& v) {
+         const auto size = parseSize(v);
+         if (!size) return false;
+         o.width = size->first;
+         o.height = size->second;
+         return true;
+     }},
+    {nullptr, "--seed", "a whole number from 0",
+     [](RenderOptions& o, const std::string& v) {
+         const auto n = parseInteger<std::uint64_t>(v);
+         if (!n) return false;
+         o.seed = *n;
+         return true;
+     }},
+    {"-n", "--frames", "a number of frames from 1 to 100000",
+     [](RenderOptions& o, const std::string& v) {
+         const auto n = parseInteger<int>(v);
+         if (!n || *n < 1 || *n > kMaxFrames) return false;
+         o.frames = *n;
+         return true;
+     }},
+    {nullptr, "--fps", "a rate above 0 and at most 1000",
+     [](RenderOptions& o, const std::string& v) {
+         const auto f = parseFinite(v);
+         if (!f || *f <= 0 || *f > 1000) return false;
+         o.fps = *f;
+         return true;
+     }},
+    {"-f", "--format", "png or svg",
+     [](RenderOptions& o, const std::string& v) {
+         if (v == "png") o.format = ImageFormat::png;
+         else if (v == "svg") o.format = ImageFormat::svg;
+         else return false;
+         return true;
+     }},
+    {"-o", "--output", "a file name",
+     [](RenderOptions& o, const std::string& v) {
+         if (v.empty()) return false;
+         o.output = v;
+         return true;
+     }},
+};
+
+const Option* findOption(const std::string& name) {
+    for (const Option& option : kOptions)
+        if ((option.shortName && name == option.shortName) || name == option.longName) return &option;
+    return nullptr;
+}
+
+}  // namespace
+
 std::variant<RenderOptions, UsageError> parseArguments(std::span<const std::string> args) {
     RenderOptions o;
-    std::optional<std::string> output;
+    bool hasOutput = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         std::optional<std::string> inlineValue;
@@ -93,76 +199,25 @@ std::variant<RenderOptions, UsageError> parseArguments(std::span<const std::stri
                 arg = arg.substr(0, eq);
             }
         }
-        const auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 >= args.size()) return std::nullopt;
-            return args[++i];
-        };
-        const auto needs = [&](const std::string& what) { return UsageError{arg + " needs " + what}; };
-
-        if (arg == "-h" || arg == "--help") {
-            o.help = true;
-            return o;
-        } else if (arg == "-s" || arg == "--settings") {
-            const auto v = value();
-            if (!v || v->empty()) return needs("a settings file");
-            o.settingsFile = *v;
-        } else if (arg == "-l" || arg == "--library") {
-            const auto v = value();
-            if (!v || v->empty()) return needs("a library folder");
-            o.libraryDir = *v;
-        } else if (arg == "--state") {
-            const auto v = value();
-            if (!v || v->empty()) return needs("a playback-state file");
-            o.stateFile = *v;
-        } else if (arg == "-c" || arg == "--creature") {
-            const auto v = value();
-            const auto n = v ? parseInteger<std::int64_t>(*v) : std::nullopt;
-            if (!n || *n < 0) return needs("a library index (a whole number from 0)");
-            o.creature = *n;
-        } else if (arg == "-t" || arg == "--clock") {
-            const auto v = value();
-            const auto ms = v ? parseFinite(*v) : std::nullopt;
-            if (!ms) return needs("a finite number of milliseconds");
-            o.clockMs = *ms;
-        } else if (arg == "--size") {
-            const auto v = value();
-            const auto size = v ? parseSize(*v) : std::nullopt;
-            if (!size) return needs("WIDTHxHEIGHT with both from 1 to 16384, e.g. 1920x1080");
-            o.width = size->first;
-            o.height = size->second;
-        } else if (arg == "--seed") {
-            const auto v = value();
-            const auto n = v ? parseInteger<std::uint64_t>(*v) : std::nullopt;
-            if (!n) return needs("a whole number from 0");
-            o.seed = *n;
-        } else if (arg == "-n" || arg == "--frames") {
-            const auto v = value();
-            const auto n = v ? parseInteger<int>(*v) : std::nullopt;
-            if (!n || *n < 1 || *n > kMaxFrames) return needs("a number of frames from 1 to 100000");
-            o.frames = *n;
-        } else if (arg == "--fps") {
-            const auto v = value();
-            const auto f = v ? parseFinite(*v) : std::nullopt;
-            if (!f || *f <= 0 || *f > 1000) return needs("a rate above 0 and at most 1000");
-            o.fps = *f;
-        } else if (arg == "-f" || arg == "--format") {
-            const auto v = value();
-            if (v == "png") o.format = ImageFormat::png;
-            else if (v == "svg") o.format = ImageFormat::svg;
-            else return needs("png or svg");
-        } else if (arg == "-o" || arg == "--output") {
-            const auto v = value();
-            if (!v || v->empty()) return needs("a file name");
-            output = *v;
+        const Option* option = findOption(arg);
+        if (!option) return UsageError{"unknown option " + args[i] + " (see --help)"};
+        std::optional<std::string> value;
+        if (option->needs) {
+            if (inlineValue) value = inlineValue;
+            else if (i + 1 < args.size()) value = args[++i];
+            if (!value || !option->take(o, *value)) return UsageError{arg + " needs " + option->needs};
         } else {
-            return UsageError{"unknown option " + args[i] + " (see --help)"};
+            option->take(o, {});
         }
+        if (o.help) return o;
+        hasOutput = hasOutput || std::string_view(option->longName) == "--output";
     }
+    const std::optional<std::string> output =
+        hasOutput ? std::optional<std::string>(o.output.string()) : std::nullopt;
     if (!output) return UsageError{"no output file: give one with --output (see --help)"};
     o.output = *output;
     if (o.stateFile && o.creature) return UsageError{"--state and --creature both say where to start: give one"};
-    if (!frameFileName(*output, 0, o.frames)) {
+    if (*output != "-" && !frameFileName(*output, 0, o.frames)) {
         return UsageError{o.frames > 1 ? "--output needs one %d or %0Nd placeholder for the frame number when "
                                          "rendering more than one frame, and no other % but %%"
                                        : "--output has a % that is not %%, %d or %0Nd"};

@@ -27,7 +27,8 @@ struct RenderOptions {
     int frames = 1;
     double fps = 60;
     std::optional<ImageFormat> format;  // else from the output's extension
-    std::filesystem::path output;
+    std::filesystem::path output;  // "-" for standard output
+    bool smallPng = false;         // the smallest PNG files rather than the fastest
     bool help = false;
 };
 

@@ -1,7 +1,5 @@
 // umbrascope-render: frames of the animation to PNG or SVG files, for any size, settings
 // document and position. See helpText() for the options.
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
 #include <cstdio>
 #include <iostream>
@@ -10,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/OutputFile.h"
+#include "cli/PngEncoder.h"
 #include "cli/RenderOptions.h"
 #include "engine/VyrnFourierEngine.h"
 #include "platform/FileIO.h"
-#include "render/QPainterCanvas.h"
+#include "preview/FrameDriver.h"
 #include "render/SvgCanvas.h"
 #include "settings/VyrnSettingsPersistence.h"
 #include "settings/VyrnStatePersistence.h"
@@ -36,19 +36,6 @@ void warn(const std::string& message) { std::cerr << "umbrascope-render: warning
 UniformSource seededSource(std::uint64_t seed) {
     auto gen = std::make_shared<std::mt19937_64>(seed);
     return [gen] { return std::uniform_real_distribution<double>(0.0, 1.0)(*gen); };
-}
-
-std::optional<QByteArray> encodePng(VyrnFourierEngine& engine, int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    {
-        QPainterCanvas canvas(image);
-        engine.draw(canvas, w, h);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return std::nullopt;
-    return bytes;
 }
 
 std::string encodeSvg(VyrnFourierEngine& engine, int w, int h) {
@@ -116,26 +103,35 @@ int main(int argc, char** argv) {
 
     // The chosen position is read once; nothing is ever saved.
     PlaybackStore store{[position] { return position; }, nullptr};
-    VyrnFourierEngine engine(*library, settings, {seededSource(o.seed), std::move(store)});
+    // One driver for the whole sequence: its canvas, glow buffers and frame image are reused.
+    preview::FrameDriver driver(settings, {seededSource(o.seed), std::move(store)}, library);
+    driver.setOverlaysEnabled(false);
+    VyrnFourierEngine& engine = driver.engine();
     if (o.stateFile && library->count > 0 && engine.currentIndex() != position->currentIndex)
         warn("the document's creature " + std::to_string(position->currentIndex) +
              " is not in the library or not among those the settings select; starting afresh");
 
     const double stepMs = 1000.0 / o.fps;
+    const bool toStdout = o.output == "-";
     for (int k = 0; k < o.frames; ++k) {
         if (k > 0) engine.step(stepMs);
-        const std::string name = *frameFileName(o.output.string(), k, o.frames);
-        bool written = false;
+        const std::string name = toStdout ? "-" : *frameFileName(o.output.string(), k, o.frames);
+        const std::string where = o.frames > 1 ? "frame " + std::to_string(k) + " of " + std::to_string(o.frames) + ": " : "";
+        Result<void> written;
         if (*o.format == ImageFormat::png) {
-            const auto png = encodePng(engine, o.width, o.height);
-            if (!png) return fail("could not encode frame " + std::to_string(k) + " as PNG");
-            written = platform::writeFileAtomically(
-                name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png->constData()),
-                                                    static_cast<std::size_t>(png->size())));
+            const auto png = encodePng(driver.frame(QSizeF(o.width, o.height), 1.0), o.smallPng);
+            if (!png) return fail(where + "could not encode it as PNG");
+            written = writeOutput(name, *png);
         } else {
-            written = platform::writeFileAtomically(name, encodeSvg(engine, o.width, o.height));
+            const std::string svg = encodeSvg(engine, o.width, o.height);
+            written = writeOutput(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
         }
-        if (!written) return fail("cannot write " + name);
+        if (!written) {
+            const std::string reason = std::generic_category().message(written.error().code);
+            const std::string shown = toStdout ? "standard output" : name;
+            return fail(where + "cannot write " + shown + ": " + reason +
+                        (k > 0 ? " (the " + std::to_string(k) + " frames before it are written)" : ""));
+        }
     }
     return 0;
 }

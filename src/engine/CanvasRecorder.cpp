@@ -9,43 +9,45 @@ void CanvasRecorder::fillRect(double x, double y, double width, double height, c
 
 void CanvasRecorder::setRoundJoinsAndCaps() {
     ops_.push_back(Op::setRoundJoinsAndCaps);
-    state_.round = true;
+    state_.current().round = true;
 }
 
 void CanvasRecorder::save() {
     ops_.push_back(Op::save);
-    stack_.push_back(state_);
+    state_.save();
 }
 
 void CanvasRecorder::restore() {
     ops_.push_back(Op::restore);
-    if (stack_.empty()) return;
-    state_ = stack_.back();
-    stack_.pop_back();
+    state_.restore();
 }
 
 void CanvasRecorder::setShadow(double dx, double dy, double blur, const CanvasColor& color) {
     ops_.push_back(Op::setShadow);
-    state_.shadow = Shadow{dx, dy, blur, color};
+    state_.current().shadow = Shadow{dx, dy, blur, color};
 }
 
 void CanvasRecorder::setStrokeColor(const CanvasColor& color) {
     ops_.push_back(Op::setStrokeColor);
-    state_.stroke = color;
+    state_.current().stroke = color;
 }
 
 void CanvasRecorder::setLineWidth(double width) {
     ops_.push_back(Op::setLineWidth);
-    state_.width = width;
+    state_.current().width = width;
 }
 
 void CanvasRecorder::strokePath(const CanvasPath& path) {
     ops_.push_back(Op::strokePath);
-    strokes_.push_back({path, state_.stroke, state_.width, state_.round, state_.shadow, static_cast<int>(stack_.size())});
+    const CanvasState& st = state_.current();
+    strokes_.push_back({path, st.stroke, st.width, st.round, st.shadow, state_.depth()});
 }
 
 void CanvasRecorder::clear() {
-    *this = CanvasRecorder();
+    state_.reset();
+    ops_.clear();
+    fills_.clear();
+    strokes_.clear();
 }
 
 }  // namespace umbrascope

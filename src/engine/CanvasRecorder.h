@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Canvas2D.h"
+#include "engine/CanvasState.h"
 
 namespace umbrascope {
 
@@ -12,11 +13,7 @@ class CanvasRecorder final : public Canvas2D {
 public:
     enum class Op { fillRect, setRoundJoinsAndCaps, save, restore, setShadow, setStrokeColor, setLineWidth, strokePath };
 
-    struct Shadow {
-        double dx = 0, dy = 0, blur = 0;
-        CanvasColor color;
-        bool operator==(const Shadow&) const = default;
-    };
+    using Shadow = CanvasShadow;
     struct Fill {
         double x = 0, y = 0, width = 0, height = 0;
         CanvasColor color;
@@ -48,15 +45,7 @@ public:
     const std::vector<Stroke>& strokes() const { return strokes_; }
 
 private:
-    struct State {
-        CanvasColor stroke;
-        double width = 1;
-        bool round = false;
-        std::optional<Shadow> shadow;
-    };
-
-    State state_;
-    std::vector<State> stack_;
+    CanvasStateStack state_;
     std::vector<Op> ops_;
     std::vector<Fill> fills_;
     std::vector<Stroke> strokes_;

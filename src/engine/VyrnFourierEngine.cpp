@@ -63,7 +63,7 @@ VyrnFourierEngine::VyrnFourierEngine(const VyrnDataset& dataset, VyrnSettings se
         nextIndexValue_ = computeNextIndex(currentIndex_);
     }
 
-    motion_.updateFree(0, timeMs_, settings_.ripple);
+    motion_.updateFree(0, timeMs_, VyrnFrameRenderer::drawnLook(settings_).ripple);
     if (isMorphing_) computeShifts();
     stepColors(16.7);
 }
@@ -82,7 +82,7 @@ void VyrnFourierEngine::step(double dtMs) {
     if (!std::isfinite(a)) a = 0;
     timeMs_ += a;
     phaseTimeMs_ += a;
-    motion_.updateFree(a, timeMs_, settings_.ripple);
+    motion_.updateFree(a, timeMs_, VyrnFrameRenderer::drawnLook(settings_).ripple);
     saveAccumMs_ += dt;
 
     bool saved = false;
@@ -207,7 +207,7 @@ void VyrnFourierEngine::draw(Canvas2D& canvas, double width, double height) {
     renderer_.drawBackground(canvas, width, height, settings_);
     if (!hasCreatures() || !(width > 1) || !(height > 1)) return;
     const double m = morphProgress();
-    motion_.updateNoise(m, timeMs_, settings_.noise);
+    motion_.updateNoise(m, timeMs_, VyrnFrameRenderer::drawnLook(settings_).noise);
     const auto current = shapeCache_.getShape(currentIndex_);
     const auto next = m > 0 ? shapeCache_.getShape(nextIndexValue_) : current;
     renderer_.drawStrands(canvas, width, height,

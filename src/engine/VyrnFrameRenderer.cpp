@@ -46,8 +46,22 @@ void VyrnFrameRenderer::drawBackground(Canvas2D& canvas, double width, double he
     canvas.fillRect(0, 0, width, height, backgroundColor(settings));
 }
 
+VyrnFrameRenderer::Look VyrnFrameRenderer::drawnLook(const VyrnSettings& s) {
+    // A value that is not a number draws as its default; the others are held to the widest
+    // range the controls offer, keeping their sign.
+    const VyrnSettings& d = VyrnSettings::defaultSettings();
+    const auto bound = [](double v, double fallback, double limit) {
+        return std::isnan(v) ? fallback : std::clamp(v, -limit, limit);
+    };
+    return {bound(s.scale, d.scale, kMaxScale),           bound(s.stroke, d.stroke, kMaxStroke),
+            bound(s.glowIntensity, d.glowIntensity, kMaxGlowIntensity), bound(s.tilt, d.tilt, kMaxTilt),
+            bound(s.ripple, d.ripple, kMaxRipple),        bound(s.spread, d.spread, kMaxSpread),
+            bound(s.noise, d.noise, kMaxNoise)};
+}
+
 void VyrnFrameRenderer::drawStrands(Canvas2D& canvas, double w, double h, const FrameInputs& in) {
     const VyrnSettings& st = in.settings;
+    const Look look = drawnLook(st);
     const double t = in.timeMs;
     const double m = in.m;
     const double dip = tuning::dipAmount * std::sin(kPi * m);
@@ -55,13 +69,13 @@ void VyrnFrameRenderer::drawStrands(Canvas2D& canvas, double w, double h, const 
     const double cx = w / 2 + w * 0.012 * std::sin(0.00045 * t);
     const double cy = h / 2 + h * 0.022 * std::cos(0.0004 * t);
     const double d = std::min(w, h);
-    const double r = beta * d * 0.34 * st.scale;
-    const double tiltA = st.tilt * std::sin(0.0005 * t);
-    const double tiltB = st.tilt * 1.3 * std::sin(0.0004 * t + 1);
+    const double r = beta * d * 0.34 * look.scale;
+    const double tiltA = look.tilt * std::sin(0.0005 * t);
+    const double tiltB = look.tilt * 1.3 * std::sin(0.0004 * t + 1);
     const double cosA = std::cos(tiltA), sinA = std::sin(tiltA);
     const double cosB = std::cos(tiltB), sinB = std::sin(tiltB);
     const double lambda = lineScale(w, h);
-    const double widen = 1 + st.spread * (1 + 0.2 * std::sin(0.0008 * t));
+    const double widen = 1 + look.spread * (1 + 0.2 * std::sin(0.0008 * t));
 
     canvas.setRoundJoinsAndCaps();
 
@@ -89,7 +103,7 @@ void VyrnFrameRenderer::drawStrands(Canvas2D& canvas, double w, double h, const 
                 ripple[q] = 0.65 * (tt.sin[idx] * cca + tt.cos[idx] * sa);
             });
             SampleTrig::forEachSample(10, [&](std::size_t q, std::size_t idx) {
-                ripple[q] = st.ripple * (ripple[q] + 0.35 * (tt.sin[idx] * ccb + tt.cos[idx] * sb));
+                ripple[q] = look.ripple * (ripple[q] + 0.35 * (tt.sin[idx] * ccb + tt.cos[idx] * sb));
             });
         }
         const NoiseChannel& noise = in.noises[su];
@@ -169,10 +183,10 @@ void VyrnFrameRenderer::drawStrands(Canvas2D& canvas, double w, double h, const 
 
         const RGBColor& rgb = in.colors[su];
         const double alpha = 0.92 * (1 - 0.5 * dim);
-        const double width = (1 - 0.3 * dim) * lambda * (s == 0 ? 2.4 : 1.9) * st.stroke;
+        const double width = (1 - 0.3 * dim) * lambda * (s == 0 ? 2.4 : 1.9) * look.stroke;
         canvas.save();
         if (st.glowEnabled)
-            canvas.setShadow(0, 0, lambda * st.glowIntensity * 14, fromRGB(rgb, alpha * st.glowIntensity));
+            canvas.setShadow(0, 0, lambda * look.glowIntensity * 14, fromRGB(rgb, alpha * look.glowIntensity));
         canvas.setStrokeColor(fromRGB(rgb, alpha));
         canvas.setLineWidth(width);
         canvas.strokePath(path_);

@@ -34,6 +34,22 @@ public:
         double x = 0, y = 0;
     };
 
+    // The largest values of the look settings a frame draws with: the top of each control's
+    // range. A stored value beyond them (a hand-edited document, a broadcast) draws as the
+    // limit, so no setting makes a frame cost more than the controls can.
+    static constexpr double kMaxScale = 1.4;
+    static constexpr double kMaxStroke = 2.0;
+    static constexpr double kMaxGlowIntensity = 1.0;
+    static constexpr double kMaxTilt = 0.45;
+    static constexpr double kMaxRipple = 0.06;
+    static constexpr double kMaxSpread = 0.14;
+    static constexpr double kMaxNoise = 0.09;
+    // The look settings as a frame draws them; the stored ones stay as they are.
+    struct Look {
+        double scale, stroke, glowIntensity, tilt, ripple, spread, noise;
+    };
+    static Look drawnLook(const VyrnSettings& stored);
+
     static CanvasColor backgroundColor(const VyrnSettings& settings);
     // Surface units per stroke unit: the smaller side over 760, limited to 0.65 … 1.6.
     static double lineScale(double width, double height);

@@ -15,7 +15,6 @@
 #include "platform/FileIO.h"
 #include "platform/Locations.h"
 #include "platform/ProcessRunner.h"
-#include "platform/PropertyList.h"
 
 namespace umbrascope {
 
@@ -224,23 +223,10 @@ void ScreensaverInstaller::setAsDefaultScreensaver() {
 void ScreensaverInstaller::updateWallpaperIndex(const std::string& saverFileURLString) {
     const fs::path store = wallpaperStorePath();
     const auto bytes = readOrThrow(store, "Could not read the wallpaper store");
-    platform::PlistPtr root = platform::parsePropertyList(bytes);
-    if (!root) {
-        throw InstallError("PropertyList", 1,
-                           "The wallpaper store \u201c" + store.string() + "\u201d is not a property list.");
-    }
-    if (plist_get_node_type(root.get()) != PLIST_DICT) {
-        throw InstallError(umbrascopeErrorDomain, static_cast<int>(InstallErrorCode::wallpaperStoreUnreadable),
-                           "Could not parse macOS wallpaper Index.plist.");
-    }
-    const auto configuration = wallpaperstore::choiceConfiguration(saverFileURLString);
-    if (!configuration) throw InstallError("PropertyList", 2, "Could not encode the screen-saver choice.");
-    wallpaperstore::patchStore(root.get(), *configuration);
-    const auto out = platform::binaryPropertyList(root.get());
-    if (!out) throw InstallError("PropertyList", 2, "Could not encode the wallpaper store.");
-    errno = 0;
-    if (!platform::writeFileAtomically(store, std::span<const std::uint8_t>(*out))) {
-        throw storeError("Could not write the wallpaper store", errno ? errno : EIO);
+    const auto out = wallpaperstore::patchedStore(bytes, saverFileURLString, store);
+    if (!out) throw InstallError(out.error().domain, out.error().code, out.error().description);
+    if (const auto written = platform::writeFileAtomically(store, std::span<const std::uint8_t>(*out)); !written) {
+        throw storeError("Could not write the wallpaper store", written.error().code);
     }
 }
 

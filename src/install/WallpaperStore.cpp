@@ -1,133 +1,120 @@
 #include "install/WallpaperStore.h"
 
 #include <chrono>
-#include <cstdlib>
-
-#include "platform/PropertyList.h"
 
 namespace umbrascope::wallpaperstore {
 
 namespace {
 
+using platform::PlistArray;
+using platform::PlistData;
+using platform::PlistDate;
+using platform::PlistDict;
+using platform::PlistString;
+using platform::PlistValue;
+
 // Seconds between the Unix epoch and the property-list epoch, 2001-01-01.
-constexpr std::int64_t plistEpochOffset = 978307200;
+constexpr std::int64_t kPlistEpochOffset = 978307200;
 
-plist_t childOfType(plist_t dict, const char* key, plist_type type) {
-    if (!dict || plist_get_node_type(dict) != PLIST_DICT) return nullptr;
-    plist_t child = plist_dict_get_item(dict, key);
-    return child && plist_get_node_type(child) == type ? child : nullptr;
-}
-
-plist_t nowAsDate() {
+PlistDate now() {
     using namespace std::chrono;
     const auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    const std::int64_t sec = us / 1'000'000 - plistEpochOffset;
-    return plist_new_date(static_cast<std::int32_t>(sec), static_cast<std::int32_t>(us % 1'000'000));
-}
-
-std::vector<plist_t> values(plist_t map) {
-    std::vector<plist_t> out;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(map, &it);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(map, it, &key, &value);
-        if (!key) break;
-        std::free(key);
-        out.push_back(value);
-    }
-    std::free(it);
-    return out;
+    return {static_cast<std::int32_t>(us / 1'000'000 - kPlistEpochOffset), static_cast<std::int32_t>(us % 1'000'000)};
 }
 
 // A dictionary whose values are all dictionaries: the only shape of map that is patched.
-bool isDictionaryOfDictionaries(plist_t map) {
-    if (!map || plist_get_node_type(map) != PLIST_DICT) return false;
-    for (plist_t value : values(map))
-        if (!value || plist_get_node_type(value) != PLIST_DICT) return false;
+bool isDictionaryOfDictionaries(const PlistValue* map) {
+    const auto* dict = map ? map->as<PlistDict>() : nullptr;
+    if (!dict) return false;
+    for (const auto& [key, value] : *dict)
+        if (!value.is<PlistDict>()) return false;
     return true;
 }
 
-int patchMap(plist_t map, std::span<const std::uint8_t> configuration) {
+int patchMap(PlistValue* map, std::span<const std::uint8_t> configuration) {
     if (!isDictionaryOfDictionaries(map)) return 0;
     int patched = 0;
-    for (plist_t section : values(map)) patched += patchIdleSection(section, configuration) ? 1 : 0;
+    for (auto& [key, section] : *map->as<PlistDict>()) patched += patchIdleSection(section, configuration) ? 1 : 0;
     return patched;
+}
+
+// The choices of a section's idle content when there is at least one and all are dictionaries.
+template <class V>
+auto idleChoices(V& section) -> decltype(section.template findAs<PlistArray>("")) {
+    auto* idle = section.find("Idle");
+    auto* content = idle ? idle->find("Content") : nullptr;
+    auto* choices = content ? content->template findAs<PlistArray>("Choices") : nullptr;
+    if (!choices || choices->empty()) return nullptr;
+    for (const auto& choice : *choices)
+        if (!choice.template is<PlistDict>()) return nullptr;
+    return choices;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> choiceConfiguration(const std::string& moduleUrl) {
-    platform::PlistPtr root(plist_new_dict());
-    plist_t module = plist_new_dict();
-    plist_dict_set_item(module, "relative", plist_new_string(moduleUrl.c_str()));
-    plist_dict_set_item(root.get(), "module", module);
-    return platform::binaryPropertyList(root.get());
+Result<std::vector<std::uint8_t>> choiceConfiguration(const std::string& moduleUrl) {
+    PlistValue module;
+    module.set("relative", PlistString{moduleUrl});
+    PlistValue root;
+    root.set("module", std::move(module));
+    return platform::binaryPropertyList(root, "module reference");
 }
 
-bool patchIdleSection(plist_t section, std::span<const std::uint8_t> configuration) {
-    plist_t idle = childOfType(section, "Idle", PLIST_DICT);
-    plist_t content = childOfType(idle, "Content", PLIST_DICT);
-    plist_t choices = childOfType(content, "Choices", PLIST_ARRAY);
-    if (!choices || plist_array_get_size(choices) == 0) return false;
-    for (std::uint32_t i = 0; i < plist_array_get_size(choices); ++i) {
-        if (plist_get_node_type(plist_array_get_item(choices, i)) != PLIST_DICT) return false;
-    }
-    plist_t first = plist_array_get_item(choices, 0);
-    plist_dict_set_item(first, "Provider", plist_new_string(screenSaverProvider));
-    plist_dict_set_item(first, "Configuration",
-                        plist_new_data(reinterpret_cast<const char*>(configuration.data()),
-                                       configuration.size()));
-    plist_dict_set_item(idle, "LastSet", nowAsDate());
-    plist_dict_set_item(idle, "LastUse", nowAsDate());
+bool patchIdleSection(PlistValue& section, std::span<const std::uint8_t> configuration) {
+    if (!section.is<PlistDict>()) return false;
+    PlistArray* choices = idleChoices(section);
+    if (!choices) return false;
+    PlistValue& first = choices->front();
+    first.set("Provider", PlistString{screenSaverProvider});
+    first.set("Configuration", PlistData(configuration.begin(), configuration.end()));
+    PlistValue* idle = section.find("Idle");
+    idle->set("LastSet", now());
+    idle->set("LastUse", now());
     return true;
 }
 
-int patchStore(plist_t root, std::span<const std::uint8_t> configuration) {
+int patchStore(PlistValue& root, std::span<const std::uint8_t> configuration) {
     int patched = 0;
     for (const char* key : {"AllSpacesAndDisplays", "SystemDefault"}) {
-        if (plist_t section = childOfType(root, key, PLIST_DICT))
-            patched += patchIdleSection(section, configuration) ? 1 : 0;
+        if (PlistValue* section = root.find(key)) patched += patchIdleSection(*section, configuration) ? 1 : 0;
     }
-    patched += patchMap(childOfType(root, "Displays", PLIST_DICT), configuration);
-    plist_t spaces = childOfType(root, "Spaces", PLIST_DICT);
+    patched += patchMap(root.find("Displays"), configuration);
+    PlistValue* spaces = root.find("Spaces");
     if (isDictionaryOfDictionaries(spaces)) {
-        for (plist_t space : values(spaces)) {
-            if (plist_t def = childOfType(space, "Default", PLIST_DICT))
-                patched += patchIdleSection(def, configuration) ? 1 : 0;
-            patched += patchMap(childOfType(space, "Displays", PLIST_DICT), configuration);
+        for (auto& [key, space] : *spaces->as<PlistDict>()) {
+            if (PlistValue* def = space.find("Default")) patched += patchIdleSection(*def, configuration) ? 1 : 0;
+            patched += patchMap(space.find("Displays"), configuration);
         }
     }
     return patched;
 }
 
-std::optional<std::string> idleModule(std::span<const std::uint8_t> storeBytes) {
-    platform::PlistPtr root = platform::parsePropertyList(storeBytes);
-    plist_t section = childOfType(root.get(), "AllSpacesAndDisplays", PLIST_DICT);
-    plist_t content = childOfType(childOfType(section, "Idle", PLIST_DICT), "Content", PLIST_DICT);
-    plist_t choices = childOfType(content, "Choices", PLIST_ARRAY);
-    if (!choices || plist_array_get_size(choices) == 0) return std::nullopt;
-    for (std::uint32_t i = 0; i < plist_array_get_size(choices); ++i) {
-        if (plist_get_node_type(plist_array_get_item(choices, i)) != PLIST_DICT) return std::nullopt;
+Result<std::vector<std::uint8_t>> patchedStore(std::span<const std::uint8_t> storeBytes, const std::string& moduleUrl,
+                                               const std::filesystem::path& storePath) {
+    auto root = platform::parsePropertyList(storeBytes, storePath);
+    if (!root) {
+        if (root.error().code != platform::kPropertyListUnreadable) return std::move(root).error();
+        return Error{"PropertyList", 1, "The wallpaper store \u201c" + storePath.string() + "\u201d is not a property list."};
     }
-    plist_t first = plist_array_get_item(choices, 0);
-    plist_t configuration = childOfType(first, "Configuration", PLIST_DATA);
+    if (!root->is<PlistDict>()) return Error::umbrascope(2, "Could not parse macOS wallpaper Index.plist.");
+    const auto configuration = choiceConfiguration(moduleUrl);
+    if (!configuration) return Error{"PropertyList", 2, "Could not encode the screen-saver choice."};
+    patchStore(*root, *configuration);
+    return platform::binaryPropertyList(*root, storePath);
+}
+
+std::optional<std::string> idleModule(std::span<const std::uint8_t> storeBytes) {
+    const auto root = platform::parsePropertyList(storeBytes, "wallpaper store");
+    const PlistValue* section = root ? root->find("AllSpacesAndDisplays") : nullptr;
+    const PlistArray* choices = section && section->is<PlistDict>() ? idleChoices(*section) : nullptr;
+    if (!choices) return std::nullopt;
+    const auto* configuration = choices->front().findAs<PlistData>("Configuration");
     if (!configuration) return std::nullopt;
-    char* data = nullptr;
-    std::uint64_t length = 0;
-    plist_get_data_val(configuration, &data, &length);
-    platform::PlistPtr inner = platform::parsePropertyList(
-        std::span(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(length)));
-    std::free(data);
-    plist_t relative = childOfType(childOfType(inner.get(), "module", PLIST_DICT), "relative", PLIST_STRING);
+    const auto inner = platform::parsePropertyList(*configuration, "module reference");
+    const PlistValue* module = inner ? inner->find("module") : nullptr;
+    const auto* relative = module ? module->findAs<PlistString>("relative") : nullptr;
     if (!relative) return std::nullopt;
-    char* text = nullptr;
-    plist_get_string_val(relative, &text);
-    std::optional<std::string> out;
-    if (text) out = text;
-    std::free(text);
-    return out;
+    return relative->text;
 }
 
 }  // namespace umbrascope::wallpaperstore

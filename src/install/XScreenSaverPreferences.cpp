@@ -182,15 +182,20 @@ void appendEntry(Lines& lines, const Resource& r, const std::string& entry) {
     const bool listEmpty = trim(valuePart(lines, r, last)).empty();
     std::string& tail = lines[last];
     std::string added = "\t\t\t\t" + entry + "\t\t\t    \\n";
+    // The last entry must end in its separator, or ours would be read as part of it.
+    auto separated = [](std::string_view body) {
+        body = body.substr(0, body.find_last_not_of(blanks) + 1);
+        return body.size() >= 2 && body.substr(body.size() - 2) == "\\n";
+    };
     if (continues(tail)) {
+        if (!listEmpty && !separated(std::string_view(tail).substr(0, tail.size() - 1)))
+            tail.insert(tail.size() - 1, "\\n");
         // What followed the last entry (the blank line that ends the list) now follows ours.
         added += "\\";
     } else if (listEmpty) {
         tail += " \\";
     } else {
-        const auto body = std::string_view(tail).substr(0, tail.find_last_not_of(blanks) + 1);
-        const bool separated = body.size() >= 2 && body.substr(body.size() - 2) == "\\n";
-        tail += separated ? "\\" : "\\n\\";
+        tail += separated(tail) ? "\\" : "\\n\\";
     }
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, added);
 }

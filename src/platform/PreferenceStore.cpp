@@ -1,12 +1,13 @@
 #include "platform/PreferenceStore.h"
 
 #include <fcntl.h>
-#include <cerrno>
 #include <sys/file.h>
-#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/FileIO.h"
 #include "platform/Locations.h"
+#include "platform/SystemCall.h"
 
 namespace umbrascope::platform {
 
@@ -19,28 +20,44 @@ bool isPlainName(std::string_view name) {
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-PlistPtr readDictionary(const fs::path& file) {
-    const auto bytes = readFile(file);
-    if (!bytes) return nullptr;
-    PlistPtr root = parsePropertyList(*bytes);
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return nullptr;
+// The file's dictionary, for merging into: empty when there is no file or it is no property
+// list dictionary (nothing in it can be lost); an error when the file could not be read or
+// holds a property list that would not survive being written back.
+Result<PlistValue> readDictionary(const fs::path& file) {
+    auto bytes = readFile(file);
+    if (!bytes) {
+        if (bytes.error().code == ENOENT) return PlistValue(PlistDict{});
+        return std::move(bytes).error();
+    }
+    auto root = parsePropertyList(*bytes, file);
+    if (!root) {
+        if (root.error().code == kPropertyListUnreadable) return PlistValue(PlistDict{});
+        return std::move(root).error();
+    }
+    if (!root->is<PlistDict>()) return PlistValue(PlistDict{});
     return root;
 }
 
 // Serialises read-modify-write cycles on one store across processes. The lock lives in a
-// file of its own because the store's file is replaced by rename on every write.
+// file of its own because the store's file is replaced by rename on every write. The lock file
+// is opened without following a link: a link planted there would otherwise make us create a
+// file wherever it points. Any failure costs only the lock; the write goes ahead unlocked.
 class StoreLock {
 public:
     explicit StoreLock(const fs::path& file) {
         const fs::path lockFile = file.parent_path() / ("." + file.filename().string() + ".lock");
-        fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        do fd_ = sys::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) return;
+        while (sys::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            sys::close(fd_);
+            fd_ = -1;
+            return;
         }
     }
     ~StoreLock() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) sys::close(fd_);
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
@@ -78,9 +95,10 @@ std::unique_ptr<PreferenceStore> openModulePreferences(std::string_view moduleNa
 
 PlistPreferenceStore::PlistPreferenceStore(fs::path file) : file_(std::move(file)) {}
 
-const PlistPtr& PlistPreferenceStore::contents() const {
+const PlistValue& PlistPreferenceStore::contents() const {
     if (!loaded_) {
-        contents_ = readDictionary(file_);
+        auto read = readDictionary(file_);
+        contents_ = read ? std::move(*read) : PlistValue(PlistDict{});
         loaded_ = true;
     }
     return contents_;
@@ -88,30 +106,30 @@ const PlistPtr& PlistPreferenceStore::contents() const {
 
 std::optional<std::vector<std::uint8_t>> PlistPreferenceStore::data(const std::string& key) const {
     if (auto it = pending_.find(key); it != pending_.end()) return it->second;
-    return dictionaryData(contents().get(), key);
+    if (const auto* value = contents().findAs<PlistData>(key)) return *value;
+    return std::nullopt;
 }
 
 void PlistPreferenceStore::setData(const std::string& key, std::span<const std::uint8_t> value) {
     pending_[key].assign(value.begin(), value.end());
 }
 
-bool PlistPreferenceStore::synchronize() {
+Result<void> PlistPreferenceStore::synchronize() {
     if (pending_.empty()) {
         loaded_ = false;  // re-read on next use, to see what other processes wrote
-        return true;
+        return {};
     }
-    if (!createDirectories(file_.parent_path())) return false;
+    TRY(createDirectories(file_.parent_path()));
 
     StoreLock lock(file_);
-    PlistPtr merged = readDictionary(file_);
-    if (!merged) merged.reset(plist_new_dict());
-    for (const auto& [key, value] : pending_) setDictionaryData(merged.get(), key, value);
-    const auto bytes = binaryPropertyList(merged.get());
-    if (!bytes || !writeFileAtomically(file_, *bytes)) return false;
+    PlistValue merged = TRY(readDictionary(file_));
+    for (const auto& [key, value] : pending_) merged.set(key, PlistData(value));
+    const auto bytes = TRY(binaryPropertyList(merged, file_));
+    TRY(writeFileAtomically(file_, bytes));
     contents_ = std::move(merged);
     loaded_ = true;
     pending_.clear();
-    return true;
+    return {};
 }
 
 }  // namespace umbrascope::platform

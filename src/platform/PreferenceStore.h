@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/PropertyList.h"
+#include "platform/Result.h"
 
 namespace umbrascope::platform {
 
@@ -25,8 +26,8 @@ public:
     // Replaces the value under key; stays in memory until synchronize().
     virtual void setData(const std::string& key, std::span<const std::uint8_t> value) = 0;
 
-    // Writes the changes made here to disk; false when they could not be written.
-    virtual bool synchronize() = 0;
+    // Writes the changes made here to disk; the error says what could not be written and why.
+    virtual Result<void> synchronize() = 0;
 };
 
 // The preferences suite named name: $XDG_CONFIG_HOME/<name>.plist.
@@ -41,26 +42,29 @@ std::unique_ptr<PreferenceStore> openPreferencesSuite(std::string_view name);
 std::unique_ptr<PreferenceStore> openModulePreferences(std::string_view moduleName);
 
 // A binary property-list dictionary in one file. Other entries of the file, including ones
-// this program does not know, are kept. synchronize() merges the changes into what the file
-// holds at that moment under an exclusive lock, so two processes each writing their own key
-// (the previews and the screen-saver module) never drop each other's values. A file that is
-// not a dictionary reads as empty and is replaced by the next synchronize().
+// this program does not know, are kept as they are. synchronize() merges the changes into what
+// the file holds at that moment under an exclusive lock, so two processes each writing their
+// own key (the previews and the screen-saver module) never drop each other's values. A file
+// that is no property list, or not a dictionary, reads as empty and is replaced by the next
+// synchronize(). A property list that could not be written back unchanged (damaged or foreign
+// text) reads as empty too, but is never replaced: synchronize() reports it instead, as it does
+// a file that cannot be read at all.
 class PlistPreferenceStore final : public PreferenceStore {
 public:
     explicit PlistPreferenceStore(std::filesystem::path file);
 
     std::optional<std::vector<std::uint8_t>> data(const std::string& key) const override;
     void setData(const std::string& key, std::span<const std::uint8_t> value) override;
-    bool synchronize() override;
+    Result<void> synchronize() override;
 
     const std::filesystem::path& file() const { return file_; }
 
 private:
     // Read on first use: a store opened only to be written needs the file once, under the lock.
-    const PlistPtr& contents() const;
+    const PlistValue& contents() const;
 
     std::filesystem::path file_;
-    mutable PlistPtr contents_;
+    mutable PlistValue contents_;
     mutable bool loaded_ = false;
     std::map<std::string, std::vector<std::uint8_t>> pending_;
 };

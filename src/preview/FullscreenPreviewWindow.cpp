@@ -87,7 +87,6 @@ void FullscreenPreviewWindow::keyPressEvent(QKeyEvent* event) {
     } else if (typed == QLatin1String("h")) {
         store_.update([](VyrnSettings& s) { s.showName = !s.showName; });
         canvas_->setSettings(store_.settings());
-        canvas_->engine().updateSettings(store_.settings());
         canvas_->update();
     }
 }

@@ -1,81 +1,72 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <memory>
-#include <optional>
 
 #include "engine/VyrnFourierEngine.h"
-#include "preview/OverlayLayout.h"
+#include "preview/FrameDriver.h"
 
 namespace umbrascope {
 
-// The drawing surface: owns one engine, steps it from a 60 Hz timer by the real elapsed
-// time, and paints the frame with the name badge and the clock on top.
+// The drawing surface of the app: a widget over a frame driver, which owns the engine and its
+// settings, steps it at 60 Hz by the real elapsed time and draws the frame with the name badge
+// and the clock on top. While the view is hidden or its window minimised nothing is drawn;
+// while minimised the timer rests too.
 class VyrnCanvasView : public QWidget {
     Q_OBJECT
 
 public:
-    // Where the overlays went on the last paint, for whoever needs to know (tests, owners).
-    struct OverlayLayout {
-        OverlayMetrics metrics;
-        std::optional<QRectF> badge;
-        std::optional<QRectF> clock;
-        QString badgeText;
-    };
+    using OverlayLayout = preview::FrameDriver::OverlayLayout;
 
     // The engine runs over the shared library unless another one (outliving the view) is given.
     VyrnCanvasView(const VyrnSettings& settings, bool managesOwnTimer, QWidget* parent = nullptr,
                    EngineOptions options = {}, const VyrnDataset* dataset = nullptr);
     ~VyrnCanvasView() override;
 
-    VyrnFourierEngine& engine() { return *engine_; }
-    const VyrnSettings& settings() const { return settings_; }
-    // Replaces the overlay settings; owners hand the same value to engine().updateSettings.
-    void setSettings(const VyrnSettings& settings) { settings_ = settings; }
+    VyrnFourierEngine& engine() { return driver_.engine(); }
+    const VyrnSettings& settings() const { return driver_.settings(); }
+    // Hands new settings to the engine (the one place they live) and redraws.
+    void setSettings(const VyrnSettings& settings);
 
     // Starts the frame timer unless one runs; the first tick measures from now.
-    void startAnimating();
+    void startAnimating() { driver_.start(); }
     // Stops and clears the frame timer.
-    void stopAnimating();
-    bool isAnimating() const { return timer_ != nullptr; }
-    const QTimer* timer() const { return timer_.get(); }
+    void stopAnimating() { driver_.stop(); }
+    bool isAnimating() const { return driver_.isRunning(); }
+    const QTimer* timer() const { return driver_.timer(); }
 
     // The monotonic clock in seconds; replaceable so tests can drive the ticks.
-    void setClock(std::function<double()> secondsNow) { now_ = std::move(secondsNow); }
+    void setClock(std::function<double()> secondsNow) { driver_.setClock(std::move(secondsNow)); }
 
-    // One timer tick: step the engine by the elapsed time and ask for a redraw.
-    void frameTick();
+    // One timer tick: step the engine by the elapsed time and redraw what changed.
+    void frameTick() { driver_.tick(); }
 
     // Paints the frame and the overlays for a surface of the given size.
     void render(QPainter& painter, QSizeF size);
     // The same into an image of size × dpr pixels kept between frames; null for an empty size.
     const QImage& renderFrame(QSizeF size, qreal dpr);
 
-    const OverlayLayout& lastOverlayLayout() const { return overlay_; }
+    const OverlayLayout& lastOverlayLayout() const { return driver_.lastOverlayLayout(); }
     int paintCount() const { return paints_; }
+    preview::FrameDriver& driver() { return driver_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void drawOverlays(QPainter& painter, QSizeF size);
-    void drawNameBadge(QPainter& painter, const VyrnItem& item, QSizeF size, const OverlayMetrics& m);
-    void drawClock(QPainter& painter, QSizeF size, const OverlayMetrics& m);
+    void onTick();
     bool onScreen() const;
 
-    VyrnSettings settings_;
-    std::unique_ptr<VyrnFourierEngine> engine_;
-    std::unique_ptr<QTimer> timer_;
-    int tickInCycle_ = 0;
-    double lastFrameTime_ = 0;
-    std::function<double()> now_;
-    QImage frame_;
-    OverlayLayout overlay_;
+    preview::FrameDriver driver_;
+    bool stale_ = true;  // the frame image is behind the engine
+    QPointer<QWidget> watchedWindow_;
     int paints_ = 0;
 };
 

@@ -27,8 +27,6 @@ VyrnPreviewCanvas::~VyrnPreviewCanvas() { store_.removeObserver(observer_); }
 
 void VyrnPreviewCanvas::followSettings() {
     canvas_->setSettings(store_.settings());
-    canvas_->engine().updateSettings(store_.settings());
-    canvas_->update();
     if (controller_) canvas_->engine().isPaused = controller_->isPaused();
 }
 

@@ -24,13 +24,16 @@ void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 
+double GlowRenderer::boundedBlur(double blur) { return std::isfinite(blur) ? std::clamp(blur, 0.0, kMaxBlur) : 0.0; }
+
 int GlowRenderer::downscaleFor(double sigma) {
     // Keeps about 2.4 cells of sigma or more, where bilinear upsampling stays within about
     // 3 % of the true curve.
-    return std::clamp(static_cast<int>(std::floor(sigma / 2.4)), 1, 16);
+    const double f = std::floor(boundedBlur(2 * sigma) / 2 / 2.4);
+    return std::clamp(static_cast<int>(f), 1, 16);
 }
 
-int GlowRenderer::reachFor(double blur) { return static_cast<int>(std::ceil(3 * std::max(blur, 0.0) / 2)) + 2; }
+int GlowRenderer::reachFor(double blur) { return static_cast<int>(std::ceil(3 * boundedBlur(blur) / 2)) + 2; }
 
 void GlowRenderer::ensureBuffers(int w, int h) {
     const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
@@ -329,7 +332,8 @@ void GlowRenderer::clearUsed(int w, int h) {
 void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
                          double r, double g, double b, double alpha) {
     if (!(alpha > 0) || coverage.width() <= 0 || coverage.height() <= 0) return;
-    const double sigma = std::max(blur, 0.0) / 2;
+    blur = boundedBlur(blur);
+    const double sigma = blur / 2;
     const int reach = reachFor(blur);
     const QRect cov(coverage.x0(), coverage.y0(), coverage.width(), coverage.height());
     const QRect shown = visible.intersected(target.rect());

@@ -23,6 +23,15 @@ public:
     void paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur, double r, double g,
                double b, double alpha);
 
+    // The widest blur drawn, in device pixels: far above the strongest glow of the controls
+    // on any screen, and low enough that a shadow's work and buffers stay bounded whatever
+    // the settings say. Wider blurs are drawn at this width.
+    static constexpr double kMaxBlur = 256;
+    static double boundedBlur(double blur);
+
+    // Cells of blur grid held, for checking that work stays bounded.
+    std::size_t bufferedCells() const { return m_.size(); }
+
     // How much coarser than the device the blur grid is for a given sigma.
     static int downscaleFor(double sigma);
     // Device pixels beyond the coverage that a shadow of this blur reaches.

@@ -37,6 +37,16 @@ void buildPath(const CanvasPath& src, QPainterPath& out) {
     }
 }
 
+constexpr double kFar = 1e9;
+
+// The pixels a box covers, clamped to where ints stay exact, or nothing when it is not finite.
+std::optional<QRect> pixelBounds(const StrokeRasterizer::Box& box) {
+    if (box.empty || !std::isfinite(box.minX + box.maxX + box.minY + box.maxY)) return std::nullopt;
+    const auto lo = [](double v) { return static_cast<int>(std::floor(std::clamp(v, -kFar, kFar))); };
+    const auto hi = [](double v) { return static_cast<int>(std::ceil(std::clamp(v, -kFar, kFar))); };
+    return QRect(QPoint(lo(box.minX), lo(box.minY)), QPoint(hi(box.maxX), hi(box.maxY)));
+}
+
 bool directTarget(QPaintDevice* device) {
     if (!device || device->devType() != QInternal::Image) return false;
     const auto f = static_cast<QImage*>(device)->format();
@@ -45,8 +55,14 @@ bool directTarget(QPaintDevice* device) {
 
 }  // namespace
 
-QPainterCanvas::QPainterCanvas(QPainter& painter) : painter_(&painter) {
+QPainterCanvas::QPainterCanvas() = default;
+
+QPainterCanvas::QPainterCanvas(QPainter& painter) { begin(painter); }
+
+void QPainterCanvas::begin(QPainter& painter) {
+    painter_ = &painter;
     painter_->setRenderHint(QPainter::Antialiasing);
+    state_.reset();
 }
 
 QPainterCanvas::QPainterCanvas(QImage& image) : owned_(std::make_unique<QPainter>(&image)), painter_(owned_.get()) {
@@ -59,29 +75,25 @@ void QPainterCanvas::fillRect(double x, double y, double width, double height, c
     painter_->fillRect(QRectF(x, y, width, height), toQColor(color));
 }
 
-void QPainterCanvas::setRoundJoinsAndCaps() { state_.round = true; }
+void QPainterCanvas::setRoundJoinsAndCaps() { state_.current().round = true; }
 
-void QPainterCanvas::save() { stack_.push_back(state_); }
+void QPainterCanvas::save() { state_.save(); }
 
-void QPainterCanvas::restore() {
-    if (stack_.empty()) return;
-    state_ = stack_.back();
-    stack_.pop_back();
-}
+void QPainterCanvas::restore() { state_.restore(); }
 
 void QPainterCanvas::setShadow(double dx, double dy, double blur, const CanvasColor& color) {
-    state_.shadow = Shadow{dx, dy, blur, color};
+    state_.current().shadow = CanvasShadow{dx, dy, blur, color};
 }
 
-void QPainterCanvas::setStrokeColor(const CanvasColor& color) { state_.stroke = color; }
+void QPainterCanvas::setStrokeColor(const CanvasColor& color) { state_.current().stroke = color; }
 
-void QPainterCanvas::setLineWidth(double width) { state_.width = width; }
+void QPainterCanvas::setLineWidth(double width) { state_.current().width = width; }
 
 void QPainterCanvas::strokePath(const CanvasPath& path) {
-    if (!(state_.width > 0) || path.verbs().empty()) return;
+    if (!(state_.current().width > 0) || path.verbs().empty()) return;
     QPaintDevice* device = painter_->device();
     // The rasteriser knows only round joins and caps.
-    if (const auto t = similarity(); t && state_.round && directTarget(device)) {
+    if (const auto t = similarity(); t && state_.current().round && directTarget(device)) {
         strokeDirect(*static_cast<QImage*>(device), path, *t);
         return;
     }
@@ -106,16 +118,13 @@ QRect QPainterCanvas::visibleRect() const {
 }
 
 void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const Similarity& t) {
+    const CanvasState& state = state_.current();
     const QRect visible = visibleRect() & target.rect();
-    const double width = state_.width * t.scale;
+    const double width = state.width * t.scale;
     const auto rasterize = [&](double dx, double dy, int margin) {
-        const auto box = StrokeRasterizer::reach(path, t.scale, t.tx + dx, t.ty + dy, width);
-        if (box.empty || !std::isfinite(box.minX + box.maxX + box.minY + box.maxY)) return false;
-        const QRect bounds = QRect(QPoint(static_cast<int>(std::floor(std::max(box.minX, -1e9))),
-                                          static_cast<int>(std::floor(std::max(box.minY, -1e9)))),
-                                   QPoint(static_cast<int>(std::ceil(std::min(box.maxX, 1e9))),
-                                          static_cast<int>(std::ceil(std::min(box.maxY, 1e9))))) &
-                             visible.adjusted(-margin, -margin, margin, margin);
+        const auto box = pixelBounds(StrokeRasterizer::reach(path, t.scale, t.tx + dx, t.ty + dy, width));
+        if (!box) return false;
+        const QRect bounds = *box & visible.adjusted(-margin, -margin, margin, margin);
         if (bounds.isEmpty()) return false;
         coverage_.rasterize(path, t.scale, t.tx + dx, t.ty + dy, width, bounds.x(), bounds.y(), bounds.width(),
                             bounds.height());
@@ -124,9 +133,9 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
 
     // QPainter may not have finished what it was drawing; our pixels go on top of it.
     painter_->beginNativePainting();
-    const CanvasColor& stroke = state_.stroke;
-    if (state_.shadow) {
-        const Shadow& s = *state_.shadow;
+    const CanvasColor& stroke = state.stroke;
+    if (state.shadow) {
+        const CanvasShadow& s = *state.shadow;
         const double alpha = std::clamp(s.color.a, 0.0, 1.0) * std::clamp(stroke.a, 0.0, 1.0);
         if (alpha > 0 && std::isfinite(s.blur) && std::isfinite(s.dx) && std::isfinite(s.dy)) {
             const double blur = std::max(s.blur, 0.0) * t.scale;
@@ -173,10 +182,11 @@ void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, con
 }
 
 void QPainterCanvas::strokeLayered(const CanvasPath& path) {
+    const CanvasState& state = state_.current();
     buildPath(path, path_);
-    if (state_.shadow) {
-        const Shadow& s = *state_.shadow;
-        const double alpha = std::clamp(s.color.a, 0.0, 1.0) * std::clamp(state_.stroke.a, 0.0, 1.0);
+    if (state.shadow) {
+        const CanvasShadow& s = *state.shadow;
+        const double alpha = std::clamp(s.color.a, 0.0, 1.0) * std::clamp(state.stroke.a, 0.0, 1.0);
         const QTransform t = painter_->combinedTransform();
         if (alpha > 0 && std::isfinite(s.blur) && std::isfinite(s.dx) && std::isfinite(s.dy) &&
             t.type() <= QTransform::TxScale) {
@@ -185,17 +195,13 @@ void QPainterCanvas::strokeLayered(const CanvasPath& path) {
             const double blur = std::max(s.blur, 0.0) * scale;
             const QRect visible = visibleRect();
             const int margin = GlowRenderer::reachFor(blur);
-            const auto box = StrokeRasterizer::reach(path, t.m11(), t.dx() + s.dx * t.m11(), t.dy() + s.dy * t.m22(),
-                                                     state_.width * scale);
-            if (!box.empty && std::isfinite(box.minX + box.maxX + box.minY + box.maxY)) {
-                const QRect bounds = QRect(QPoint(static_cast<int>(std::floor(std::max(box.minX, -1e9))),
-                                                  static_cast<int>(std::floor(std::max(box.minY, -1e9)))),
-                                           QPoint(static_cast<int>(std::ceil(std::min(box.maxX, 1e9))),
-                                                  static_cast<int>(std::ceil(std::min(box.maxY, 1e9))))) &
-                                     visible.adjusted(-margin, -margin, margin, margin);
+            const auto box = pixelBounds(StrokeRasterizer::reach(
+                path, t.m11(), t.dx() + s.dx * t.m11(), t.dy() + s.dy * t.m22(), state.width * scale));
+            if (box) {
+                const QRect bounds = *box & visible.adjusted(-margin, -margin, margin, margin);
                 if (!bounds.isEmpty() && t.m11() == t.m22()) {
                     coverage_.rasterize(path, t.m11(), t.dx() + s.dx * t.m11(), t.dy() + s.dy * t.m22(),
-                                        state_.width * scale, bounds.x(), bounds.y(), bounds.width(), bounds.height());
+                                        state.width * scale, bounds.x(), bounds.y(), bounds.width(), bounds.height());
                     const QSize size(visible.right() + 1, visible.bottom() + 1);
                     if (layer_.size() != size) layer_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
                     layer_.fill(Qt::transparent);
@@ -209,10 +215,10 @@ void QPainterCanvas::strokeLayered(const CanvasPath& path) {
             }
         }
     }
-    QPen pen(toQColor(state_.stroke));
-    pen.setWidthF(state_.width);
-    pen.setJoinStyle(state_.round ? Qt::RoundJoin : Qt::MiterJoin);
-    pen.setCapStyle(state_.round ? Qt::RoundCap : Qt::FlatCap);
+    QPen pen(toQColor(state.stroke));
+    pen.setWidthF(state.width);
+    pen.setJoinStyle(state.round ? Qt::RoundJoin : Qt::MiterJoin);
+    pen.setCapStyle(state.round ? Qt::RoundCap : Qt::FlatCap);
     painter_->setPen(pen);
     painter_->setBrush(Qt::NoBrush);
     painter_->drawPath(path_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Canvas2D.h"
+#include "engine/CanvasState.h"
 #include "render/GlowRenderer.h"
 #include "render/StrokeRasterizer.h"
 
@@ -19,14 +20,22 @@ namespace umbrascope {
 // are composited straight into the pixels: QPainter's own antialiased stroker costs several
 // times more for these long thin curves. On any other device QPainter strokes and the shadow
 // goes through a layer image.
+//
+// The rasteriser's and the glow's buffers live as long as the canvas: keep one canvas across
+// frames (begin() points it at each frame's painter) and steady frames allocate nothing.
 class QPainterCanvas final : public Canvas2D {
 public:
+    // A canvas with no painter yet: call begin() before drawing.
+    QPainterCanvas();
     // Draws with an active painter the caller owns; its transform applies.
     explicit QPainterCanvas(QPainter& painter);
     // Draws on the image, which must outlive the canvas; fastest with
     // Format_ARGB32_Premultiplied or Format_RGB32.
     explicit QPainterCanvas(QImage& image);
     ~QPainterCanvas() override;
+
+    // Draws from now on with this active painter, from the default drawing state.
+    void begin(QPainter& painter);
 
     void fillRect(double x, double y, double width, double height, const CanvasColor& color) override;
     void setRoundJoinsAndCaps() override;
@@ -38,19 +47,10 @@ public:
     void strokePath(const CanvasPath& path) override;
 
     QPainter& painter() { return *painter_; }
+    const GlowRenderer& glowRenderer() const { return glow_; }
+    const StrokeRasterizer& coverage() const { return coverage_; }
 
 private:
-    struct Shadow {
-        double dx, dy, blur;
-        CanvasColor color;
-    };
-    struct State {
-        CanvasColor stroke;
-        double width = 1;
-        bool round = false;
-        std::optional<Shadow> shadow;
-    };
-
     // The painter's transform when it is a uniform scale plus a translation.
     struct Similarity {
         double scale, tx, ty;
@@ -62,9 +62,8 @@ private:
     void compositeCoverage(QImage& target, const QRect& visible, const CanvasColor& color);
 
     std::unique_ptr<QPainter> owned_;
-    QPainter* painter_;
-    State state_;
-    std::vector<State> stack_;
+    QPainter* painter_ = nullptr;
+    CanvasStateStack state_;
     QPainterPath path_;
     StrokeRasterizer coverage_;
     GlowRenderer glow_;

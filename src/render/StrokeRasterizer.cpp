@@ -64,7 +64,8 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
                 const double ex = xy[c + 2] * scale + tx, ey = xy[c + 3] * scale + ty;
                 c += 4;
                 const double dd = std::hypot(px - 2 * cx + ex, py - 2 * cy + ey);
-                const int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(dd / (4 * kFlatness)))), 1, 256);
+                const double want = std::ceil(std::sqrt(dd / (4 * kFlatness)));
+                const int steps = want >= 1 ? static_cast<int>(std::min(want, 256.0)) : 1;
                 double lx = px, ly = py;
                 for (int i = 1; i <= steps; ++i) {
                     const double t = static_cast<double>(i) / steps, u = 1 - t;
@@ -89,6 +90,14 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
 }
 
 void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
+    if (!std::isfinite(ax + ay + bx + by)) return;
+    // Far beyond any grid, so pixel indices stay within int; the part on the grid keeps its
+    // place to well below a pixel.
+    constexpr double kFar = 1e7;
+    ax = std::clamp(ax, -kFar, kFar);
+    ay = std::clamp(ay, -kFar, kFar);
+    bx = std::clamp(bx, -kFar, kFar);
+    by = std::clamp(by, -kFar, kFar);
     const double r = half_;
     const int xa = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - r)) - x0_);
     const int xb = std::min(w_, static_cast<int>(std::ceil(std::max(ax, bx) + r)) - x0_ + 1);
@@ -101,9 +110,19 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
     const auto ws = static_cast<std::size_t>(w_);
     for (int y = ya; y < yb; ++y) {
         const double pyc = y0_ + y + 0.5 - ay;
+        // Only the columns of this row within r of the segment: a long slanted segment costs
+        // its length times its width, not the area of its bounding box.
+        double ta = 0, tb = 1;
+        if (dy != 0) {
+            ta = std::clamp((pyc - r) / dy, 0.0, 1.0);
+            tb = std::clamp((pyc + r) / dy, 0.0, 1.0);
+        }
+        const double sx0 = ax + ta * dx, sx1 = ax + tb * dx;
+        const int ra = std::max(xa, static_cast<int>(std::floor(std::min(sx0, sx1) - r)) - x0_);
+        const int rb = std::min(xb, static_cast<int>(std::ceil(std::max(sx0, sx1) + r)) - x0_ + 1);
         float* row = &cov_[static_cast<std::size_t>(y) * ws];
         bool touched = false;
-        for (int x = xa; x < xb; ++x) {
+        for (int x = ra; x < rb; ++x) {
             const double pxc = x0_ + x + 0.5 - ax;
             const double t = std::clamp((pxc * dx + pyc * dy) * inv, 0.0, 1.0);
             const double ex = pxc - t * dx, ey = pyc - t * dy;
@@ -114,7 +133,7 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
             if (cov > slot) slot = static_cast<float>(cov);
             touched = true;
         }
-        if (touched) setRun(&occ_[static_cast<std::size_t>(y * words_)], xa / kTileW, (xb - 1) / kTileW + 1);
+        if (touched) setRun(&occ_[static_cast<std::size_t>(y * words_)], ra / kTileW, (rb - 1) / kTileW + 1);
     }
 }
 

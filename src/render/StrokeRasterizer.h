@@ -29,6 +29,8 @@ public:
     int width() const { return w_; }
     int height() const { return h_; }
     int words() const { return words_; }
+    // Coverage cells held, for checking that work stays bounded.
+    std::size_t bufferedCells() const { return cov_.size(); }
     // Row y of the grid (stride width()).
     const float* row(int y) const { return &cov_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_)]; }
     // Tile flags of row y: bit t set when tile [16t, 16t + 16) may hold coverage.

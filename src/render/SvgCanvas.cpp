@@ -66,23 +66,19 @@ void SvgCanvas::fillRect(double x, double y, double width, double height, const 
     body_ += "/>\n";
 }
 
-void SvgCanvas::setRoundJoinsAndCaps() { state_.round = true; }
+void SvgCanvas::setRoundJoinsAndCaps() { state_.current().round = true; }
 
-void SvgCanvas::save() { stack_.push_back(state_); }
+void SvgCanvas::save() { state_.save(); }
 
-void SvgCanvas::restore() {
-    if (stack_.empty()) return;
-    state_ = stack_.back();
-    stack_.pop_back();
-}
+void SvgCanvas::restore() { state_.restore(); }
 
 void SvgCanvas::setShadow(double dx, double dy, double blur, const CanvasColor& color) {
-    state_.shadow = Shadow{dx, dy, blur, color};
+    state_.current().shadow = CanvasShadow{dx, dy, blur, color};
 }
 
-void SvgCanvas::setStrokeColor(const CanvasColor& color) { state_.stroke = color; }
+void SvgCanvas::setStrokeColor(const CanvasColor& color) { state_.current().stroke = color; }
 
-void SvgCanvas::setLineWidth(double width) { state_.width = width; }
+void SvgCanvas::setLineWidth(double width) { state_.current().width = width; }
 
 std::string SvgCanvas::filterFor(double stdDeviation) {
     const std::string key = num(stdDeviation);
@@ -98,14 +94,15 @@ std::string SvgCanvas::filterFor(double stdDeviation) {
 }
 
 void SvgCanvas::strokePath(const CanvasPath& path) {
-    if (!(state_.width > 0) || path.verbs().empty()) return;
+    const CanvasState& state = state_.current();
+    if (!(state.width > 0) || path.verbs().empty()) return;
     const std::string d = pathData(path);
-    std::string common = " fill=\"none\" stroke-width=\"" + num(state_.width) + "\"";
-    if (state_.round) common += " stroke-linejoin=\"round\" stroke-linecap=\"round\"";
+    std::string common = " fill=\"none\" stroke-width=\"" + num(state.width) + "\"";
+    if (state.round) common += " stroke-linejoin=\"round\" stroke-linecap=\"round\"";
 
-    if (state_.shadow) {
-        const Shadow& s = *state_.shadow;
-        const double a = opacity(s.color.a) * opacity(state_.stroke.a);
+    if (state.shadow) {
+        const CanvasShadow& s = *state.shadow;
+        const double a = opacity(s.color.a) * opacity(state.stroke.a);
         if (a > 0) {
             body_ += "<path class=\"shadow\" d=\"" + d + "\"" + common + " stroke=\"" + hexColor(s.color) +
                      "\" stroke-opacity=\"" + num(a) + "\"";
@@ -114,8 +111,8 @@ void SvgCanvas::strokePath(const CanvasPath& path) {
             body_ += "/>\n";
         }
     }
-    body_ += "<path d=\"" + d + "\"" + common + " stroke=\"" + hexColor(state_.stroke) + "\" stroke-opacity=\"" +
-             num(opacity(state_.stroke.a)) + "\"/>\n";
+    body_ += "<path d=\"" + d + "\"" + common + " stroke=\"" + hexColor(state.stroke) + "\" stroke-opacity=\"" +
+             num(opacity(state.stroke.a)) + "\"/>\n";
 }
 
 std::string SvgCanvas::document() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Canvas2D.h"
+#include "engine/CanvasState.h"
 
 namespace umbrascope {
 
@@ -28,23 +29,11 @@ public:
     std::string document() const;
 
 private:
-    struct Shadow {
-        double dx, dy, blur;
-        CanvasColor color;
-    };
-    struct State {
-        CanvasColor stroke;
-        double width = 1;
-        bool round = false;
-        std::optional<Shadow> shadow;
-    };
-
     // The id of the blur filter of this standard deviation, defined once.
     std::string filterFor(double stdDeviation);
 
     double width_, height_;
-    State state_;
-    std::vector<State> stack_;
+    CanvasStateStack state_;
     std::map<std::string, std::string> filters_;  // formatted deviation → id
     std::string defs_;
     std::string body_;

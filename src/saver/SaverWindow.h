@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QRasterWindow>
-#include <QTimer>
+#include <QBackingStore>
+#include <QWindow>
 #include <memory>
 
-#include "preview/VyrnCanvasView.h"
+#include "preview/FrameDriver.h"
 #include "settings/VyrnSettings.h"
 
 namespace umbrascope {
 
-// The saver's drawing surface: a raster window painted from a canvas view, which owns the
-// engine and draws the frame with its badge and clock exactly as the previews do.
-class SaverWindow : public QRasterWindow {
+// The saver's drawing surface: a raster window whose backing store the frame driver draws
+// into directly, tile by tile, and which hands only the changed tiles to the window system.
+// There is no frame image beside the window's own buffer.
+class SaverWindow : public QWindow {
     Q_OBJECT
 public:
     explicit SaverWindow(const VyrnSettings& settings, QWindow* parent = nullptr);
@@ -19,7 +20,7 @@ public:
 
     // Settings from a broadcast; the engine eases over to them.
     void applySettings(const VyrnSettings& settings);
-    const VyrnSettings& settings() const { return view_->settings(); }
+    const VyrnSettings& settings() const { return driver_.settings(); }
 
     // Writes the playback position, as the engine does at its own save points.
     void savePosition();
@@ -31,13 +32,19 @@ signals:
     void closeRequested();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::unique_ptr<VyrnCanvasView> view_;
-    QTimer timer_;
-    int tickInCycle_ = 0;
+    // Draws what changed and shows it; `whole` shows the whole window even where nothing changed.
+    void renderNow(bool whole);
+
+    preview::FrameDriver driver_;
+    QBackingStore store_;
+    long long framesShown_ = 0;
+    long long firstFrameNs_ = 0;  // wall clock, to compare with the starter's
 };
 
 }  // namespace umbrascope

@@ -1,6 +1,6 @@
 // umbrascope-saver: the screen-saver program XScreenSaver runs (and a full-screen window when
 // started by hand). Draws with the same engine, settings and playback position as the app.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         if (!x11::displayReachable()) return fail("cannot reach the X display (is DISPLAY set?)", 1);
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("umbrascope-saver");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName("umbrascope-saver");
     platform::MainThreadQueue::install(std::make_unique<platform::QtMainThreadQueue>());
     platform::NotificationCenter::install(std::make_unique<platform::DbusNotificationCenter>());
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         window.showFullScreen();
     }
 
-    const int code = QApplication::exec();
+    const int code = QGuiApplication::exec();
     platform::NotificationCenter::shared().unsubscribe(subscription);
     // A host window deletes its children; ours lives on this stack, so it leaves first.
     window.hide();

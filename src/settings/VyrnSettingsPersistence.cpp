@@ -177,19 +177,22 @@ void VyrnSettingsPersistence::readStores(const std::string& key, const fs::path&
     if (auto bytes = platform::readFile(file)) accept(*bytes);
 }
 
-void VyrnSettingsPersistence::writeStores(const std::string& key, const fs::path& file,
-                                          std::string_view document) {
+Result<void> VyrnSettingsPersistence::writeStores(const std::string& key, const fs::path& file,
+                                                  std::string_view document) {
     const auto bytes = bytesOf(document);
-    if (auto store = platform::openModulePreferences(moduleIdentifier)) {
+    Result<void> first;
+    auto keep = [&first](Result<void> r) {
+        if (first && !r) first = std::move(r);
+    };
+    std::unique_ptr<platform::PreferenceStore> stores[] = {platform::openModulePreferences(moduleIdentifier),
+                                                            platform::openPreferencesSuite(moduleIdentifier)};
+    for (const auto& store : stores) {
+        if (!store) continue;
         store->setData(key, bytes);
-        store->synchronize();
+        keep(store->synchronize());
     }
-    if (auto store = platform::openPreferencesSuite(moduleIdentifier)) {
-        store->setData(key, bytes);
-        store->synchronize();
-    }
-    if (!file.empty() && platform::createDirectories(file.parent_path()))
-        platform::writeFileAtomically(file, bytes);
+    if (!file.empty()) keep(platform::writeFileAtomically(file, bytes, {.createParents = true}));
+    return first;
 }
 
 VyrnSettings VyrnSettingsPersistence::load() {
@@ -201,20 +204,21 @@ VyrnSettings VyrnSettingsPersistence::load() {
     return found ? *found : VyrnSettings::defaultSettings();
 }
 
-void VyrnSettingsPersistence::save(const VyrnSettings& settings, bool broadcast) {
+Result<void> VyrnSettingsPersistence::save(const VyrnSettings& settings, bool broadcast) {
     const auto document = encodeDocument(settings);
-    if (!document) return;
-    writeStores(std::string(settingsKey), sharedJSONURL(), *document);
+    if (!document) return Error::umbrascope(kSettingsNotEncodable, "The settings hold a number that cannot be stored.");
+    auto written = writeStores(std::string(settingsKey), sharedJSONURL(), *document);
 
     // The legacy host owns this folder; it is never created here.
     const fs::path legacy = legacyContainerPlistURL();
     if (!legacy.empty() && platform::isDirectory(legacy.parent_path())) {
         const auto plist = platform::binaryDataDictionary(
-            {{std::string(settingsKey), std::vector<std::uint8_t>(document->begin(), document->end())}});
-        if (plist) platform::writeFileAtomically(legacy, *plist);
+            {{std::string(settingsKey), std::vector<std::uint8_t>(document->begin(), document->end())}}, legacy);
+        if (plist) (void)platform::writeFileAtomically(legacy, *plist);
     }
 
     if (broadcast) platform::NotificationCenter::shared().post(notificationName(), *document);
+    return written;
 }
 
 }  // namespace umbrascope

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/NotificationCenter.h"
+#include "platform/Result.h"
 #include "settings/VyrnSettings.h"
 
 namespace umbrascope {
@@ -17,8 +18,12 @@ namespace umbrascope {
 // notification, so the application and the module must agree on it.
 inline constexpr std::string_view moduleIdentifier = "org.umbrascope.saver";
 
+// The "Umbrascope" error code of settings that hold a number with no JSON form.
+inline constexpr int kSettingsNotEncodable = 7;
+
 // The settings document (compact JSON, one member per field) in its four stores, and the
-// change notification that carries it to other processes. Every failure is silent.
+// change notification that carries it to other processes. Reads fall back silently; a write
+// that fails is returned to the caller, which decides whether the user hears of it.
 struct VyrnSettingsPersistence {
     static constexpr std::string_view settingsKey = "vyrn_settings_v1";
 
@@ -37,8 +42,10 @@ struct VyrnSettingsPersistence {
     static VyrnSettings load();
 
     // Writes the document to every store it can, then posts the change notification when asked.
-    // A non-finite number has no JSON form: then nothing is written and nothing is posted.
-    static void save(const VyrnSettings& settings, bool broadcast);
+    // The error is that of the first of the three stores the settings are read from that could
+    // not be written (the legacy host's copy does not count). A non-finite number has no JSON
+    // form: then nothing is written or posted, and that is an error too.
+    static Result<void> save(const VyrnSettings& settings, bool broadcast);
 
     // The settings in a received notification; nothing when it carries no text or the text is
     // not a settings document.
@@ -56,8 +63,8 @@ struct VyrnSettingsPersistence {
     // in order until accept() takes a value; and writing one value to all three.
     static void readStores(const std::string& key, const std::filesystem::path& file,
                            const std::function<bool(std::span<const std::uint8_t>)>& accept);
-    static void writeStores(const std::string& key, const std::filesystem::path& file,
-                            std::string_view document);
+    static Result<void> writeStores(const std::string& key, const std::filesystem::path& file,
+                                    std::string_view document);
 };
 
 }  // namespace umbrascope

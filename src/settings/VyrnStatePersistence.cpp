@@ -67,10 +67,10 @@ std::optional<VyrnPlaybackState> VyrnStatePersistence::load() {
     return found;
 }
 
-void VyrnStatePersistence::save(const VyrnPlaybackState& state) {
+Result<void> VyrnStatePersistence::save(const VyrnPlaybackState& state) {
     const auto document = encodeDocument(state);
-    if (!document) return;
-    VyrnSettingsPersistence::writeStores(kKey, stateFile(), *document);
+    if (!document) return {};
+    return VyrnSettingsPersistence::writeStores(kKey, stateFile(), *document);
 }
 
 }  // namespace umbrascope

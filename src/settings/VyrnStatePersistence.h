@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "platform/Result.h"
 #include "settings/VyrnPlaybackState.h"
 
 namespace umbrascope {
@@ -15,8 +16,9 @@ struct VyrnStatePersistence {
     // The first store holding a valid document, or nothing.
     static std::optional<VyrnPlaybackState> load();
 
-    // Writes every store it can; silent on failure, and writes nothing for a non-finite value.
-    static void save(const VyrnPlaybackState& state);
+    // Writes every store it can; the error of the first that failed. Writes nothing for a
+    // non-finite value, which is no error: the position is simply not kept.
+    static Result<void> save(const VyrnPlaybackState& state);
 
     // Compact JSON with all seven members; nothing when a number is not finite.
     static std::optional<std::string> encodeDocument(const VyrnPlaybackState& state);

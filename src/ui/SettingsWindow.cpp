@@ -65,7 +65,7 @@ void SettingsWindow::saveFrame() {
     const QByteArray frame = saveGeometry();
     store->setData(frameKey(), std::span(reinterpret_cast<const std::uint8_t*>(frame.constData()),
                                          static_cast<std::size_t>(frame.size())));
-    store->synchronize();
+    (void)store->synchronize();
 }
 
 bool SettingsWindow::restoreFrame() {

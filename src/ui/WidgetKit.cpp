@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPainterPath>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -631,17 +633,37 @@ FormSection* FormPane::addSection(const QString& header, const QString& footer) 
 
 namespace {
 
-// Paints the window colour outside the rounded rectangle and the border inside it.
+// Paints the window colour outside the rounded rectangle and the border inside it. Drawn
+// once per size into a pixmap: the content below (a live preview) repaints many times a
+// second, and only the corners and the one-pixel border ever need the overlay again.
 class RoundedOverlay : public QWidget {
 public:
     RoundedOverlay(int radius, QWidget* parent) : QWidget(parent), radius_(radius) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
+        // The corners take the group's colour, which the scheme decides.
+        connect(&theme::Changes::shared(), &theme::Changes::schemeChanged, this, [this] {
+            cache_ = QPixmap();
+            update();
+        });
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        const qreal dpr = devicePixelRatioF();
+        if (cache_.size() != size() * dpr || cache_.devicePixelRatio() != dpr) rebuild(dpr);
         QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const QRect& r : event->region() & drawn_)
+            p.drawPixmap(r, cache_, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    }
+
+private:
+    void rebuild(qreal dpr) {
+        cache_ = QPixmap(size() * dpr);
+        cache_.setDevicePixelRatio(dpr);
+        cache_.fill(Qt::transparent);
+        QPainter p(&cache_);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath outside;
         outside.addRect(QRectF(rect()).adjusted(-1, -1, 1, 1));
@@ -651,10 +673,15 @@ protected:
         p.setPen(QPen(QColor(255, 255, 255, 20), 1));  // white at 8 %: the preview is dark in both schemes
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_ - 0.5, radius_ - 0.5);
+        // The corners and the border strips: everything else of the pixmap is clear.
+        const int c = radius_ + 1, w = width(), h = height();
+        drawn_ = QRegion(0, 0, w, 1) + QRegion(0, h - 1, w, 1) + QRegion(0, 0, 1, h) + QRegion(w - 1, 0, 1, h) +
+                 QRegion(0, 0, c, c) + QRegion(w - c, 0, c, c) + QRegion(0, h - c, c, c) + QRegion(w - c, h - c, c, c);
     }
 
-private:
     int radius_;
+    QPixmap cache_;
+    QRegion drawn_;
 };
 
 }  // namespace

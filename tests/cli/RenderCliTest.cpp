@@ -7,7 +7,10 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 #include "cli/RenderOptions.h"
@@ -232,7 +235,7 @@ TEST_F(RenderCli, HelpExplainsEveryOption) {
     const Outcome r = render(dir_, {"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--settings", "--library", "--size", "--state", "--creature", "--clock", "--seed",
-                               "--output", "--format", "--frames", "--fps", "--help"})
+                               "--output", "--format", "--small", "--frames", "--fps", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -243,6 +246,103 @@ TEST_F(RenderCli, EmptyLibraryStillRendersTheBackground) {
     EXPECT_NE(r.err.find("background only"), std::string::npos);
     const QImage img(QString::fromStdString((dir_ / "bg.png").string()));
     EXPECT_EQ(countNear(img, qRgb(0, 0, 0), 0), 64 * 48);
+}
+
+// What is at a path: a regular file, a folder, a FIFO, a character device or a link.
+char kindAt(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return '-';
+    if (S_ISREG(st.st_mode)) return 'f';
+    if (S_ISDIR(st.st_mode)) return 'd';
+    if (S_ISFIFO(st.st_mode)) return 'p';
+    if (S_ISCHR(st.st_mode)) return 'c';
+    if (S_ISLNK(st.st_mode)) return 'l';
+    return '?';
+}
+
+bool isPng(const std::string& bytes) { return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
+
+TEST_F(RenderCli, OutputsThatAreNotRegularFilesAreWrittenStraightOrRefused) {
+    struct Case {
+        std::string name;
+        fs::path target;
+        char kind;  // what stands there before and after
+        int status;
+        std::string message;
+    };
+    fs::create_directories(dir_ / "folder");
+    const std::vector<Case> cases{
+        {"a device is written, not replaced", "/dev/null", 'c', 0, ""},
+        {"a full device says why", "/dev/full", 'c', 1, "cannot write /dev/full: No space left on device"},
+        {"a folder is refused", dir_ / "folder", 'd', 1, "folder: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        if (c.target.string().rfind("/dev/", 0) == 0 && kindAt(c.target) != 'c') continue;  // no such device here
+        const Outcome r = render(dir_, {"-l", kLibrary, "--size", "32x24", "-f", "png", "-o", c.target.string()});
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        if (!c.message.empty()) EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_EQ(kindAt(c.target), c.kind) << c.name;
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{"folder"});
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+}
+
+TEST_F(RenderCli, AFifoReceivesTheFrameAndStaysAFifo) {
+    const fs::path fifo = dir_ / "frames.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buf[65536];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+        if (fd >= 0) ::close(fd);
+    });
+    const Outcome r = render(dir_, {"-l", kLibrary, "--size", "40x30", "-f", "png", "-o", "frames.fifo"});
+    reader.join();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(kindAt(fifo), 'p');
+    QImage img;
+    ASSERT_TRUE(img.loadFromData(reinterpret_cast<const uchar*>(received.data()), static_cast<int>(received.size()), "PNG"));
+    EXPECT_EQ(img.size(), QSize(40, 30));
+}
+
+TEST_F(RenderCli, DashWritesEveryFrameToStandardOutput) {
+    const Outcome r = render(dir_, {"-l", kLibrary, "--size", "40x30", "-n", "2", "-f", "png", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(isPng(r.out));
+    // Two files, one after the other.
+    EXPECT_NE(r.out.find("\x89PNG", 8), std::string::npos);
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(RenderCli, ALinkKeepsPointingAtTheFileItNames) {
+    fs::create_directories(dir_ / "real");
+    { std::ofstream(dir_ / "real" / "old.png") << "old"; }
+    fs::create_symlink("real/old.png", dir_ / "latest.png");
+    const Outcome r = render(dir_, {"-l", kLibrary, "--size", "40x30", "-o", "latest.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(kindAt(dir_ / "latest.png"), 'l');
+    EXPECT_TRUE(isPng(slurp(dir_ / "real" / "old.png")));
+}
+
+TEST_F(RenderCli, ASequenceThatFailsPartWaySaysWhichFrameAndWhy) {
+    fs::create_directories(dir_ / "f-1.png");  // frame 1 cannot replace a folder
+    const Outcome r = render(dir_, {"-l", kLibrary, "--size", "40x30", "-n", "3", "-o", "f-%d.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("frame 1 of 3: cannot write f-1.png: Is a directory"), std::string::npos) << r.err;
+    EXPECT_TRUE(isPng(slurp(dir_ / "f-0.png")));
+    EXPECT_EQ(kindAt(dir_ / "f-1.png"), 'd');
+    EXPECT_EQ(kindAt(dir_ / "f-2.png"), '-');
+}
+
+TEST_F(RenderCli, SmallFilesHoldTheSamePicture) {
+    ASSERT_EQ(render(dir_, {"-l", kLibrary, "--size", "160x120", "-o", "fast.png"}).status, 0);
+    ASSERT_EQ(render(dir_, {"-l", kLibrary, "--size", "160x120", "--small", "-o", "small.png"}).status, 0);
+    const QImage fast(QString::fromStdString((dir_ / "fast.png").string()));
+    const QImage small(QString::fromStdString((dir_ / "small.png").string()));
+    ASSERT_FALSE(fast.isNull());
+    EXPECT_EQ(fast.convertToFormat(QImage::Format_RGB32), small.convertToFormat(QImage::Format_RGB32));
+    EXPECT_LE(fs::file_size(dir_ / "small.png"), fs::file_size(dir_ / "fast.png"));
 }
 
 TEST(FrameFileName, Placeholders) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/CanvasRecorder.h"
@@ -328,4 +329,48 @@ TEST(Frame, AbsurdScaleLeavesStrandsOutInsteadOfPaintingInfinities) {
     const Frame f = drawn(engine, 900, 700);
     for (const auto& st : f.rec.strokes())
         for (double v : st.path.coords()) EXPECT_TRUE(std::isfinite(v));
+}
+
+// A stored value beyond every control (a hand-edited document, a broadcast) draws exactly as
+// the top of the control's range, and one that is not a number as the default: no value
+// makes a frame bigger, wider or blurrier than the controls can.
+TEST(Frame, LookSettingsBeyondTheControlsDrawAsTheirLimits) {
+    const auto lib = twoCreatures();
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    struct Case {
+        const char* name;
+        void (*stored)(VyrnSettings&, double);
+        double absurd, drawnAs;
+    };
+    const std::vector<Case> cases{
+        {"glow 1e9", [](VyrnSettings& s, double v) { s.glowIntensity = v; }, 1e9, 1.0},
+        {"glow NaN", [](VyrnSettings& s, double v) { s.glowIntensity = v; }, nan, 0.5},
+        {"stroke 1e15", [](VyrnSettings& s, double v) { s.stroke = v; }, 1e15, 2.0},
+        {"stroke NaN", [](VyrnSettings& s, double v) { s.stroke = v; }, nan, 1.0},
+        {"scale 1e6", [](VyrnSettings& s, double v) { s.scale = v; }, 1e6, 1.4},
+        {"scale -inf", [](VyrnSettings& s, double v) { s.scale = v; }, -inf, -1.4},
+        {"tilt 1e300", [](VyrnSettings& s, double v) { s.tilt = v; }, 1e300, 0.45},
+        {"ripple 1e12", [](VyrnSettings& s, double v) { s.ripple = v; }, 1e12, 0.06},
+        {"spread inf", [](VyrnSettings& s, double v) { s.spread = v; }, inf, 0.14},
+        {"noise 1e8", [](VyrnSettings& s, double v) { s.noise = v; }, 1e8, 0.09},
+    };
+    for (const auto& c : cases) {
+        VyrnSettings absurd, limit;
+        absurd.glowEnabled = limit.glowEnabled = true;
+        c.stored(absurd, c.absurd);
+        c.stored(limit, c.drawnAs);
+        VyrnFourierEngine a(*lib, absurd, options(pinned({0.6}))), b(*lib, limit, options(pinned({0.6})));
+        a.step(700);
+        b.step(700);
+        const Frame fa = drawn(a, 900, 700), fb = drawn(b, 900, 700);
+        ASSERT_EQ(fa.rec.strokes().size(), 3u) << c.name;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto &sa = fa.rec.strokes()[i], &sb = fb.rec.strokes()[i];
+            EXPECT_EQ(sa.path, sb.path) << c.name << " strand " << i;
+            EXPECT_EQ(sa.width, sb.width) << c.name << " strand " << i;
+            EXPECT_EQ(sa.shadow, sb.shadow) << c.name << " strand " << i;
+        }
+        // The stored value stays as it was.
+        EXPECT_TRUE(a.settings() == absurd || std::isnan(c.absurd)) << c.name;
+    }
 }

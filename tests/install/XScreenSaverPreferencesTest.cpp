@@ -124,6 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"LastLineWithoutSeparator", "programs: \\\n  maze --root \\n\\\n  qix --root\n",
                    "mode:\t\tone\nselected:\t2\nprograms: \\\n  maze --root \\n\\\n  qix --root\\n\\\n" + entry +
                        "\n"},
+        LayoutCase{"LastLineContinuedWithoutSeparator",
+                   "mode:\t\tone\nselected:\t0\nprograms:\t\\\n\t\tmaze --root \\n\\\n\t\tqix --root \\\n\n"
+                   "lock:\t\tFalse\n",
+                   "mode:\t\tone\nselected:\t2\nprograms:\t\\\n\t\tmaze --root \\n\\\n\t\tqix --root \\n\\\n" + entry +
+                       "\\\n\nlock:\t\tFalse\n"},
         LayoutCase{"ContinuedIntoTheEndOfTheFile", "mode: random\nprograms: \\\n  maze --root \\n\\\n",
                    "mode: one\nselected:\t1\nprograms: \\\n  maze --root \\n\\\n" + entry + "\\\n"},
         LayoutCase{"EmptyList", "selected: 4\nprograms:\n",

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/PreferenceStore.h"
 #include "platform/TempHome.h"
+#include "support/FaultInjection.h"
 
 using namespace umbrascope;
 using umbrascope::test::bytesOf;
@@ -27,7 +30,8 @@ const char* kWritePlist = R"(
 import plistlib, sys
 fmt = plistlib.FMT_BINARY if sys.argv[2] == 'binary' else plistlib.FMT_XML
 with open(sys.argv[1], 'wb') as f:
-    plistlib.dump({'foreign': 'text value', 'count': 7, 'blob': b'abc'}, f, fmt=fmt)
+    plistlib.dump({'foreign': 'text value', 'count': 7, 'blob': b'abc',
+                   'nested': {'Gr\u00fc\u00dfe': ['na\u00efve \u2713', -3, 2.5, 18446744073709551615]}}, f, fmt=fmt)
 )";
 
 }  // namespace
@@ -75,7 +79,8 @@ TEST(PreferenceStore, KeepsEntriesWrittenByOthersInEitherFormat) {
         store->setData("mine", bytesOf("v"));
         ASSERT_TRUE(store->synchronize());
         EXPECT_EQ(runPython(kDumpPlist, {file.string()}),
-                  "binary dict\nblob bytes abc\ncount int 7\nforeign str text value\nmine bytes v\n");
+                  "binary dict\nblob bytes abc\ncount int 7\nforeign str text value\nmine bytes v\n"
+                  "nested dict {'Gr\u00fc\u00dfe': ['na\u00efve \u2713', -3, 2.5, 18446744073709551615]}\n");
     }
 }
 
@@ -132,4 +137,77 @@ TEST(PreferenceStore, FailedFlushKeepsChangesAndReportsIt) {
     store->setData("k", bytesOf("v"));
     EXPECT_FALSE(store->synchronize());
     EXPECT_EQ(store->data("k"), bytesOf("v"));
+}
+
+// A dangling link planted where the lock file goes must not make the store create a file at the
+// link's target; the write itself still goes through, unlocked.
+TEST(PreferenceStore, LockFileLinkIsNotFollowed) {
+    TempHome home;
+    const fs::path file = platform::preferencesSuitePath("s");
+    ASSERT_TRUE(platform::createDirectories(file.parent_path()));
+    const fs::path target = home.root() / "planted-target";
+    const fs::path lock = file.parent_path() / ".s.plist.lock";
+    fs::create_symlink(target, lock);
+    auto store = platform::openPreferencesSuite("s");
+    store->setData("k", bytesOf("v"));
+    ASSERT_TRUE(store->synchronize());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link was followed";
+    EXPECT_TRUE(fs::is_symlink(lock));
+    EXPECT_EQ(platform::openPreferencesSuite("s")->data("k"), bytesOf("v"));
+}
+
+TEST(PreferenceStore, FailedWriteReportsTheCause) {
+    TempHome home;
+    auto store = platform::openPreferencesSuite("s");
+    store->setData("k", bytesOf("v"));
+    umbrascope::test::InjectedFault fault("write", ENOSPC);
+    const auto synced = store->synchronize();
+    ASSERT_FALSE(synced);
+    EXPECT_EQ(synced.error().code, ENOSPC);
+    EXPECT_NE(synced.error().description.find(platform::preferencesSuitePath("s").string()), std::string::npos);
+}
+
+// Stores that the property-list library used to abort on, or whose entries it garbled when
+// writing them back: they read as holding nothing of ours, and are never rewritten, so what
+// others keep there survives.
+TEST(PreferenceStore, DamagedOrForeignTextIsReadAsNothingAndNeverRewritten) {
+    struct Case {
+        const char* name;
+        const char* python;  // writes the file named by sys.argv[1]
+    };
+    const std::vector<Case> cases{
+        {"UTF-16 string holding a NUL",
+         "import plistlib,sys; open(sys.argv[1],'wb').write(plistlib.dumps({'k': b'x', 'other': 'a\\x00\\u00e9'}, "
+         "fmt=plistlib.FMT_BINARY))"},
+        {"UTF-16 key holding a NUL",
+         "import plistlib,sys; open(sys.argv[1],'wb').write(plistlib.dumps({'k': b'x', 'a\\x00\\u00e9': 1}, "
+         "fmt=plistlib.FMT_BINARY))"},
+        {"nested key that is not UTF-8",
+         "import plistlib,sys; b=plistlib.dumps({'k': b'x', 'Section': {'ProviXer': 'p'}}, fmt=plistlib.FMT_BINARY); "
+         "open(sys.argv[1],'wb').write(b.replace(b'ProviXer', b'Provi\\xe4er'))"},
+        {"ISO-8859-1 XML",
+         "import sys; open(sys.argv[1],'wb').write(b'<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+         "<plist version=\"1.0\"><dict><key>k</key><data>eA==</data><key>caf\\xe9</key><string>cr\\xe8me</string>"
+         "<key>b</key><string>\\xe0 la</string></dict></plist>')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const fs::path file = platform::preferencesSuitePath("s");
+        fs::create_directories(file.parent_path());
+        runPython(c.python, {file.string()});
+        const std::string before = umbrascope::test::readText(file);
+        ASSERT_FALSE(before.empty());
+
+        auto store = platform::openPreferencesSuite("s");
+        EXPECT_EQ(store->data("k"), std::nullopt);
+        for (int save = 0; save < 2; ++save) {
+            store->setData("k", bytesOf("new"));
+            const auto synced = store->synchronize();
+            ASSERT_FALSE(synced);
+            EXPECT_EQ(synced.error().code, platform::kPropertyListUnsupported);
+            EXPECT_NE(synced.error().description.find(file.string()), std::string::npos);
+        }
+        EXPECT_EQ(umbrascope::test::readText(file), before);
+    }
 }

@@ -2,6 +2,9 @@
 
 #include <QImage>
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "render/GlowRenderer.h"
 #include "render/QPainterCanvas.h"
@@ -73,6 +76,29 @@ TEST(Glow, FaintWideGlowFollowsTheCurveWithinOneLevel) {
     }
 }
 
+TEST(Glow, ACoarseGridBlursByTheSigmaAskedFor) {
+    // Sharing coverage into grid cells and upsampling each widen the curve (variance f²/6 in
+    // device pixels each), so the grid blurs by that much less. The variance across a band of
+    // width w blurred by sigma is sigma² + w²/12: without that correction it would exceed
+    // this by f²/3.
+    const double width = 20;
+    // Grids of 4 cells and more, where the widening stands well clear of the kernel's own
+    // truncation error.
+    for (double blur : {20.0, 28.0, 40.0}) {
+        const double sigma = blur / 2;
+        const int f = GlowRenderer::downscaleFor(sigma);
+        ASSERT_GE(f, 4) << blur;
+        const Profile p = shadowProfile(width, blur, 200);
+        double total = 0, second = 0;
+        for (int y = 0; y < 400; ++y) {
+            total += p.alpha[y];
+            second += p.alpha[y] * (y + 0.5 - p.centre) * (y + 0.5 - p.centre);
+        }
+        const double want = sigma * sigma + width * width / 12;
+        EXPECT_NEAR(second / total, want, f * f / 3.0 / 3) << "blur " << blur << " grid " << f;
+    }
+}
+
 TEST(Glow, StaysInsideTheClipAndTouchesNothingFarAway) {
     QImage img(300, 300, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -97,6 +123,41 @@ TEST(Glow, StaysInsideTheClipAndTouchesNothingFarAway) {
     glow.paint(second, second.rect(), coverage, 4, 1, 0, 0, 1);
     for (int y = 60; y < 300; y += 7)
         for (int x = 60; x < 300; x += 7) ASSERT_EQ(second.pixel(x, y), 0u) << x << "," << y;
+}
+
+TEST(Glow, AbsurdWidthsAndBlursCostNoMoreThanTheWidestBlur) {
+    // A stroke a quadrillion pixels wide with a blur of a trillion: drawn as the widest blur,
+    // with buffers no larger than a stroke over the whole image needs.
+    const auto drawWith = [](double width, double blur) {
+        QImage img(200, 150, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainterCanvas canvas(img);
+        CanvasPath line;
+        line.moveTo(20, 75);
+        line.quadTo(100, 20, 180, 75);
+        canvas.setRoundJoinsAndCaps();
+        canvas.setShadow(0, 0, blur, {1, 1, 1, 1});
+        canvas.setLineWidth(width);
+        canvas.setStrokeColor({1, 0, 0, 1});
+        canvas.strokePath(line);
+        return std::pair{canvas.glowRenderer().bufferedCells(), canvas.coverage().bufferedCells()};
+    };
+    // The most a legitimate stroke can hold: one that covers the whole image, with the finest
+    // blur grid or the widest reach.
+    std::pair<std::size_t, std::size_t> widest{0, 0};
+    for (double blur : {0.5, 3.0, GlowRenderer::kMaxBlur}) {
+        const auto cells = drawWith(1000, blur);
+        widest = {std::max(widest.first, cells.first), std::max(widest.second, cells.second)};
+    }
+    for (const auto& [width, blur] : std::vector<std::pair<double, double>>{
+             {1e15, 1e12}, {1e15, 1e9}, {3, 1e300}, {3, std::numeric_limits<double>::infinity()}, {1e300, 3}}) {
+        const auto cells = drawWith(width, blur);
+        EXPECT_LE(cells.first, widest.first) << width << " " << blur;
+        EXPECT_LE(cells.second, widest.second) << width << " " << blur;
+    }
+    EXPECT_EQ(GlowRenderer::reachFor(1e300), GlowRenderer::reachFor(GlowRenderer::kMaxBlur));
+    EXPECT_EQ(GlowRenderer::reachFor(std::nan("")), GlowRenderer::reachFor(0));
+    EXPECT_EQ(GlowRenderer::downscaleFor(1e300), GlowRenderer::downscaleFor(GlowRenderer::kMaxBlur / 2));
 }
 
 TEST(Glow, CanvasPaintsTheShadowBeneathTheStrokeOnEveryKindOfTarget) {

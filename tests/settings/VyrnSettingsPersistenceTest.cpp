@@ -224,9 +224,10 @@ TEST(VyrnSettingsPersistence, LoadFallsBackSourceBySource) {
             putPreference(platform::openModulePreferences(moduleIdentifier), document(c.module));
         }
         if (c.suite != absent) putPreference(platform::openPreferencesSuite(moduleIdentifier), document(c.suite));
-        if (c.file != absent)
-            platform::writeFileAtomically(VyrnSettingsPersistence::sharedJSONURL(), document(c.file),
-                                          {.createParents = true});
+        if (c.file != absent) {
+            ASSERT_TRUE(platform::writeFileAtomically(VyrnSettingsPersistence::sharedJSONURL(), document(c.file),
+                                          {.createParents = true}));
+        }
 
         const auto before = home.files();
         std::vector<std::string> contents;

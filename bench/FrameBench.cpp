@@ -1,0 +1,75 @@
+// Whole frames through the path the saver and the previews paint with: step the engine by a
+// sixtieth of a second, draw the frame and its overlays, for each style preset and for a
+// range of glow strengths, at 1080p and 4K.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <memory>
+
+#include "BenchLibrary.h"
+#include "preview/FrameDriver.h"
+
+using namespace umbrascope;
+
+namespace {
+
+const VyrnDataset& library() {
+    static const auto lib = bench::creatureLikeLibrary();
+    return *lib;
+}
+
+VyrnSettings presetSettings(int preset) {
+    VyrnSettings s;
+    VyrnSettings::presets()[static_cast<std::size_t>(preset)].apply(s);
+    return s;
+}
+
+void runFrames(benchmark::State& state, const VyrnSettings& s, int w, int h) {
+    preview::FrameDriver driver(s, {systemUniformSource(), PlaybackStore::none()}, &library());
+    QRegion changed;
+    long long area = 0;
+    for (auto _ : state) {
+        driver.engine().step(1000.0 / 60);
+        benchmark::DoNotOptimize(driver.frame(QSizeF(w, h), 1.0, &changed).constBits());
+        for (const QRect& r : changed) area += static_cast<long long>(r.width()) * r.height();
+    }
+    // Share of the surface redrawn per frame.
+    state.counters["redrawn"] = benchmark::Counter(
+        static_cast<double>(area) / (static_cast<double>(w) * h * static_cast<double>(state.iterations())));
+}
+
+// Args: preset index (classic, chill, lively, orvel), width, height.
+void BM_PresetFrame(benchmark::State& state) {
+    const int preset = static_cast<int>(state.range(0));
+    runFrames(state, presetSettings(preset), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    state.SetLabel(VyrnSettings::presets()[static_cast<std::size_t>(preset)].id);
+}
+BENCHMARK(BM_PresetFrame)
+    ->ArgsProduct({{0, 1, 2, 3}, {1920}, {1080}})
+    ->ArgsProduct({{0, 1, 2, 3}, {3840}, {2160}})
+    ->Unit(benchmark::kMillisecond);
+
+// Args: glow strength in hundredths, width, height.
+void BM_GlowFrame(benchmark::State& state) {
+    VyrnSettings s;
+    s.glowEnabled = true;
+    s.glowIntensity = static_cast<double>(state.range(0)) / 100;
+    runFrames(state, s, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+}
+BENCHMARK(BM_GlowFrame)
+    ->ArgsProduct({{10, 45, 50, 100}, {1920}, {1080}})
+    ->ArgsProduct({{10, 45, 50, 100}, {3840}, {2160}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Fonts for the overlays need a GUI application; no window is shown.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

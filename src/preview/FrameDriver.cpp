@@ -1,0 +1,356 @@
+#include "preview/FrameDriver.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTime>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "render/GlowRenderer.h"
+
+namespace umbrascope::preview {
+
+namespace {
+
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
+
+// Plays a recorded frame onto a canvas, each stroke with the state it was drawn with.
+void replay(const CanvasRecorder& frame, Canvas2D& canvas) {
+    std::size_t fill = 0, stroke = 0;
+    for (const auto op : frame.ops()) {
+        if (op == CanvasRecorder::Op::fillRect) {
+            const auto& f = frame.fills()[fill++];
+            canvas.fillRect(f.x, f.y, f.width, f.height, f.color);
+        } else if (op == CanvasRecorder::Op::strokePath) {
+            const auto& s = frame.strokes()[stroke++];
+            canvas.save();
+            if (s.roundJoinsAndCaps) canvas.setRoundJoinsAndCaps();
+            if (s.shadow) canvas.setShadow(s.shadow->dx, s.shadow->dy, s.shadow->blur, s.shadow->color);
+            canvas.setStrokeColor(s.color);
+            canvas.setLineWidth(s.width);
+            canvas.strokePath(s.path);
+            canvas.restore();
+        }
+    }
+}
+
+}  // namespace
+
+FrameDriver::FrameDriver(const VyrnSettings& settings, EngineOptions options, const VyrnDataset* dataset,
+                         QObject* parent)
+    : QObject(parent),
+      engine_(std::make_unique<VyrnFourierEngine>(dataset ? *dataset : VyrnDataset::shared(), settings,
+                                                  std::move(options))),
+      now_(&steadySeconds) {
+    // The render command draws without an application object, and without overlays.
+    if (qGuiApp) {
+        baseFont_ = QGuiApplication::font();
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) logicalDpi_ = screen->logicalDotsPerInchY();
+    }
+    lastFrameTime_ = now_();
+}
+
+FrameDriver::~FrameDriver() { stop(); }
+
+void FrameDriver::setSettings(const VyrnSettings& settings) { engine_->updateSettings(settings); }
+
+void FrameDriver::start() {
+    if (timer_) return;
+    lastFrameTime_ = now_();
+    timer_ = std::make_unique<QTimer>();
+    // A precise timer keeps firing inside the nested loops of slider drags and open menus.
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(17);
+    tickInCycle_ = 0;
+    connect(timer_.get(), &QTimer::timeout, this, [this] {
+        // 17, 17, 16 ms: sixty ticks a second on a millisecond timer.
+        tickInCycle_ = (tickInCycle_ + 1) % 3;
+        timer_->setInterval(tickInCycle_ == 2 ? 16 : 17);
+        tick();
+    });
+    if (!suspended_) timer_->start();
+}
+
+void FrameDriver::stop() {
+    if (!timer_) return;
+    timer_->stop();
+    timer_.reset();
+}
+
+void FrameDriver::setSuspended(bool suspended) {
+    if (suspended == suspended_) return;
+    suspended_ = suspended;
+    if (!timer_) return;
+    if (suspended) {
+        timer_->stop();
+    } else {
+        lastFrameTime_ = now_();
+        timer_->start();
+    }
+}
+
+void FrameDriver::tick() {
+    const double now = now_();
+    const double dtMs = (now - lastFrameTime_) * 1000.0;
+    lastFrameTime_ = now;
+    engine_->step(dtMs);
+    emit ticked();
+}
+
+void FrameDriver::setOverlayFont(const QFont& font, double logicalDpi) {
+    baseFont_ = font;
+    if (logicalDpi > 0) logicalDpi_ = logicalDpi;
+}
+
+QFont FrameDriver::overlayFont(double points, QFont::Weight weight) const {
+    // Overlay sizes are given in surface units; the font takes points.
+    QFont font = baseFont_;
+    font.setPointSizeF(points * 72.0 / std::max(logicalDpi_, 1.0));
+    font.setWeight(weight);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+FrameDriver::OverlayPlan FrameDriver::planOverlays(QSizeF size) const {
+    OverlayPlan plan;
+    const OverlayMetrics m = overlayMetrics(size.width(), size.height());
+    plan.layout.metrics = m;
+    if (!overlaysEnabled_ || !m.visible) return plan;
+    const VyrnSettings& s = settings();
+    const double fs = m.fontScale;
+    if (s.showName) {
+        if (const auto item = engine_->displayedItem()) {
+            plan.nameFont = overlayFont(15 * fs, QFont::Medium);
+            plan.numberFont = overlayFont(12.5 * fs, QFont::Normal);
+            const QFontMetricsF nameMetrics(plan.nameFont), numberMetrics(plan.numberFont);
+            plan.number = s.showDexNumber ? QString::fromStdString(badgeNumberText(item->id)) : QString();
+            plan.name = QString::fromStdString(item->name);
+            plan.numberWidth = plan.number.isEmpty() ? 0 : numberMetrics.horizontalAdvance(plan.number);
+            const double tw = plan.numberWidth + nameMetrics.horizontalAdvance(plan.name);
+            const bool number = !plan.number.isEmpty();
+            plan.badgeAscent = std::max(nameMetrics.ascent(), number ? numberMetrics.ascent() : 0.0);
+            const double descent = std::max(nameMetrics.descent(), number ? numberMetrics.descent() : 0.0);
+            const double th = plan.badgeAscent + descent;
+            plan.px = 14 * fs;
+            plan.py = 7 * fs;
+            const double bw = tw + 2 * plan.px, bh = th + 2 * plan.py;
+            const OverlayPoint o = badgeOrigin(s.hudPosition, size.width(), size.height(), m.margin, bw, bh);
+            plan.layout.badge = QRectF(o.x, o.y, bw, bh);
+            plan.layout.badgeText = plan.number + plan.name;
+        }
+    }
+    if (s.showClock) {
+        plan.clockFont = overlayFont(28 * fs, QFont::Light);
+        const QFontMetricsF metrics(plan.clockFont);
+        plan.clockText = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+        const double cw = metrics.horizontalAdvance(plan.clockText);
+        const OverlayPoint o = clockOrigin(s.hudPosition, size.width(), m.margin, cw);
+        plan.clockAscent = metrics.ascent();
+        plan.layout.clock = QRectF(o.x, o.y, cw, metrics.height());
+    }
+    return plan;
+}
+
+void FrameDriver::paintOverlays(QPainter& painter, const OverlayPlan& plan) {
+    overlay_ = plan.layout;
+    if (!plan.layout.badge && !plan.layout.clock) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (const auto& badge = plan.layout.badge) {
+        const double bh = badge->height();
+        QPainterPath capsule;
+        capsule.addRoundedRect(*badge, bh / 2, bh / 2);
+        painter.fillPath(capsule, QColor::fromRgbF(0, 0, 0, 0.45f));
+        painter.setPen(QPen(white(0.12), 1.0));
+        painter.drawPath(capsule);
+        const double baseline = badge->top() + plan.py + plan.badgeAscent;
+        double x = badge->left() + plan.px;
+        if (!plan.number.isEmpty()) {
+            painter.setFont(plan.numberFont);
+            painter.setPen(white(0.55));
+            painter.drawText(QPointF(x, baseline), plan.number);
+            x += plan.numberWidth;
+        }
+        painter.setFont(plan.nameFont);
+        painter.setPen(white(0.92));
+        painter.drawText(QPointF(x, baseline), plan.name);
+    }
+    if (const auto& clock = plan.layout.clock) {
+        painter.setFont(plan.clockFont);
+        painter.setPen(white(0.75));
+        painter.drawText(QPointF(clock->left(), clock->top() + plan.clockAscent), plan.clockText);
+    }
+    painter.restore();
+}
+
+void FrameDriver::paint(QPainter& painter, QSizeF size) {
+    canvas_.begin(painter);
+    engine_->draw(canvas_, size.width(), size.height());
+    paintOverlays(painter, planOverlays(size));
+}
+
+void FrameDriver::markTiles(const QRectF& r) {
+    if (!std::isfinite(r.left() + r.right() + r.top() + r.bottom())) return;
+    const auto cell = [](double v, int count) {
+        return static_cast<int>(std::clamp(std::floor(v / kTile), 0.0, static_cast<double>(count - 1)));
+    };
+    if (r.right() < 0 || r.bottom() < 0 || r.left() >= cols_ * kTile || r.top() >= rows_ * kTile) return;
+    const int c0 = cell(r.left(), cols_), c1 = cell(r.right(), cols_);
+    const int r0 = cell(r.top(), rows_), r1 = cell(r.bottom(), rows_);
+    for (int y = r0; y <= r1; ++y)
+        std::fill(current_.begin() + y * cols_ + c0, current_.begin() + y * cols_ + c1 + 1, std::uint8_t{1});
+}
+
+void FrameDriver::markStrokes(double dpr) {
+    for (const auto& s : recorded_.strokes()) {
+        if (!(s.width > 0)) continue;
+        // Every pixel the stroke or its shadow may change lies within `pad` of the path's
+        // control polygon (the glow grid's upsampling adds a few cells beyond the reach).
+        double pad = s.width * dpr / 2 + 2;
+        double ox = 0, oy = 0;
+        if (s.shadow) {
+            const double blur = GlowRenderer::boundedBlur(s.shadow->blur * dpr);
+            pad += GlowRenderer::reachFor(blur) + 2 * GlowRenderer::downscaleFor(blur / 2) + 2;
+            ox = std::isfinite(s.shadow->dx) ? s.shadow->dx * dpr : 0;
+            oy = std::isfinite(s.shadow->dy) ? s.shadow->dy * dpr : 0;
+        }
+        const auto& xy = s.path.coords();
+        std::size_t c = 0;
+        double px = 0, py = 0;
+        const auto mark = [&](double x0, double y0, double x1, double y1) {
+            QRectF box(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)));
+            box = box.adjusted(-pad, -pad, pad, pad);
+            markTiles(box);
+            if (ox != 0 || oy != 0) markTiles(box.translated(ox, oy));
+        };
+        double sx = 0, sy = 0;
+        for (const auto verb : s.path.verbs()) {
+            switch (verb) {
+                case CanvasPath::Verb::move:
+                    px = sx = xy[c] * dpr;
+                    py = sy = xy[c + 1] * dpr;
+                    c += 2;
+                    mark(px, py, px, py);
+                    break;
+                case CanvasPath::Verb::quad: {
+                    const double cx = xy[c] * dpr, cy = xy[c + 1] * dpr, ex = xy[c + 2] * dpr, ey = xy[c + 3] * dpr;
+                    c += 4;
+                    mark(std::min({px, cx, ex}), std::min({py, cy, ey}), std::max({px, cx, ex}),
+                         std::max({py, cy, ey}));
+                    px = ex;
+                    py = ey;
+                    break;
+                }
+                case CanvasPath::Verb::close:
+                    mark(px, py, sx, sy);
+                    px = sx;
+                    py = sy;
+                    break;
+            }
+        }
+    }
+}
+
+QRegion FrameDriver::update(QImage& target) {
+    if (target.isNull()) return {};
+    const qreal dpr = target.devicePixelRatio();
+    const QSizeF size = QSizeF(target.size()) / dpr;
+
+    recorded_.clear();
+    engine_->draw(recorded_, size.width(), size.height());
+    const OverlayPlan plan = planOverlays(size);
+
+    // The background is the fill that covers the whole surface (the engine's first).
+    CanvasColor background;
+    for (const auto& f : recorded_.fills())
+        if (f.x <= 0 && f.y <= 0 && f.x + f.width >= size.width() && f.y + f.height >= size.height())
+            background = f.color;
+
+    const TargetKey key{target.constBits(), target.size(), dpr, background};
+    const bool whole = !(key == key_);
+    key_ = key;
+    cols_ = (target.width() + kTile - 1) / kTile;
+    rows_ = (target.height() + kTile - 1) / kTile;
+    const auto tiles = static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_);
+    if (whole || previous_.size() != tiles) previous_.assign(tiles, 1);
+    current_.assign(tiles, 0);
+
+    markStrokes(dpr);
+    // Any other fill, and the overlays of this frame and the last, are redrawn where they lie.
+    for (const auto& f : recorded_.fills())
+        if (!(f.color == background && f.x <= 0 && f.y <= 0 && f.x + f.width >= size.width() &&
+              f.y + f.height >= size.height()))
+            markTiles(QRectF(f.x * dpr, f.y * dpr, f.width * dpr, f.height * dpr));
+    std::vector<QRectF> overlays;
+    for (const auto& r : {plan.layout.badge, plan.layout.clock})
+        if (r) overlays.push_back(QRectF(r->topLeft() * dpr, r->size() * dpr).adjusted(-2, -2, 2, 2));
+    for (const auto& r : overlays) markTiles(r);
+    for (const auto& r : previousOverlays_) markTiles(r);
+    previousOverlays_ = overlays;
+
+    // Runs of damaged tiles per row, in surface units.
+    QRegion changed;
+    std::vector<QRect> rects;
+    for (int y = 0; y < rows_; ++y) {
+        int x = 0;
+        while (x < cols_) {
+            const auto at = [&](int c) {
+                const auto i = static_cast<std::size_t>(y * cols_ + c);
+                return current_[i] || previous_[i];
+            };
+            if (!at(x)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < cols_ && at(x)) ++x;
+            const QRectF device(start * kTile, y * kTile, (x - start) * kTile, kTile);
+            rects.push_back(QRectF(device.topLeft() / dpr, device.size() / dpr).toAlignedRect());
+        }
+    }
+    std::swap(current_, previous_);
+    if (rects.empty()) return {};
+    if (dpr == 1) {
+        changed.setRects(rects.data(), static_cast<int>(rects.size()));
+    } else {
+        // Rounded outwards, rows may overlap: a union sorts that out.
+        for (const QRect& r : rects) changed += r;
+    }
+    changed &= QRectF(QPointF(0, 0), size).toAlignedRect();
+
+    QPainter painter(&target);
+    painter.setClipRegion(changed);
+    canvas_.begin(painter);
+    replay(recorded_, canvas_);
+    paintOverlays(painter, plan);
+    return changed;
+}
+
+const QImage& FrameDriver::frame(QSizeF size, qreal dpr, QRegion* changed) {
+    // An opaque image: the glow composites straight into its pixels.
+    const QSize pixels = (size * dpr).toSize();
+    if (pixels.isEmpty()) {
+        frame_ = QImage();
+        if (changed) *changed = {};
+        return frame_;
+    }
+    if (frame_.size() != pixels || frame_.devicePixelRatio() != dpr) {
+        frame_ = QImage(pixels, QImage::Format_RGB32);
+        frame_.setDevicePixelRatio(dpr);
+    }
+    const QRegion region = update(frame_);
+    if (changed) *changed = region;
+    return frame_;
+}
+
+}  // namespace umbrascope::preview

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <QRegion>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/CanvasRecorder.h"
+#include "engine/VyrnFourierEngine.h"
+#include "preview/OverlayLayout.h"
+#include "render/QPainterCanvas.h"
+
+class QPainter;
+
+namespace umbrascope::preview {
+
+// Everything that turns the engine into frames on a surface, shared by the canvas widget, the
+// saver's window and the render command: the engine and its settings (held in one place, the
+// engine), the 60 Hz cadence, the name badge and clock, and the drawing buffers, which live as
+// long as the driver so steady frames allocate nothing.
+//
+// update() keeps an image the caller holds up to date from frame to frame: it clears, draws
+// and reports only the tiles that the strands, their glow and the overlays touch in this frame
+// or touched in the previous one, so a frame costs what changes on screen rather than the
+// screen's area.
+class FrameDriver : public QObject {
+    Q_OBJECT
+
+public:
+    // Where the overlays went on the last frame, in surface units.
+    struct OverlayLayout {
+        OverlayMetrics metrics;
+        std::optional<QRectF> badge;
+        std::optional<QRectF> clock;
+        QString badgeText;
+    };
+
+    // Side of the square tiles damage is tracked in, in device pixels.
+    static constexpr int kTile = 32;
+
+    // The engine runs over the shared library unless another one (outliving the driver) is given.
+    explicit FrameDriver(const VyrnSettings& settings, EngineOptions options = {}, const VyrnDataset* dataset = nullptr,
+                         QObject* parent = nullptr);
+    ~FrameDriver() override;
+
+    VyrnFourierEngine& engine() { return *engine_; }
+    const VyrnFourierEngine& engine() const { return *engine_; }
+    const VyrnSettings& settings() const { return engine_->settings(); }
+    // Hands new settings to the engine; frames after it draw with them.
+    void setSettings(const VyrnSettings& settings);
+
+    // The cadence: a precise timer at 60 Hz that steps the engine by the real elapsed time and
+    // then emits ticked(). start() does nothing while it runs.
+    void start();
+    void stop();
+    bool isRunning() const { return timer_ != nullptr; }
+    const QTimer* timer() const { return timer_.get(); }
+    // Holds a running timer without ending it (a minimised window); the first tick after
+    // resuming measures from then.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return suspended_; }
+    // The monotonic clock in seconds; replaceable so tests can drive the ticks.
+    void setClock(std::function<double()> secondsNow) { now_ = std::move(secondsNow); }
+    // One tick: step the engine by the time since the last one, then emit ticked().
+    void tick();
+
+    // The badge and clock are drawn unless switched off here (the render command draws the
+    // animation alone).
+    void setOverlaysEnabled(bool enabled) { overlaysEnabled_ = enabled; }
+    // The base font of the overlay texts and the logical resolution their point sizes use.
+    void setOverlayFont(const QFont& font, double logicalDpi);
+
+    // Paints one whole frame with any painter, at the given surface size.
+    void paint(QPainter& painter, QSizeF size);
+
+    // Brings `target` up to date with the current frame and returns what changed, in surface
+    // units (the image's size over its pixel ratio). The image must be drawn only by this
+    // driver between calls; a different image, size, ratio or background redraws it whole.
+    // Fast with Format_RGB32 or Format_ARGB32_Premultiplied.
+    QRegion update(QImage& target);
+    // The next update() redraws its target whole.
+    void invalidate() { key_ = {}; }
+
+    // A frame image of size × dpr pixels that the driver keeps; `changed` receives what
+    // changed since the previous call, in surface units. Null for an empty size.
+    const QImage& frame(QSizeF size, qreal dpr, QRegion* changed = nullptr);
+    // The frame image as the last frame() left it.
+    const QImage& currentFrame() const { return frame_; }
+
+    const OverlayLayout& lastOverlayLayout() const { return overlay_; }
+
+signals:
+    void ticked();
+
+private:
+    struct TargetKey {
+        const void* bits = nullptr;
+        QSize size;
+        qreal dpr = 0;
+        CanvasColor background;
+        bool operator==(const TargetKey&) const = default;
+    };
+    // Texts, fonts and places of the overlays for one frame.
+    struct OverlayPlan {
+        OverlayLayout layout;
+        QFont numberFont, nameFont, clockFont;
+        QString number, name, clockText;
+        double numberWidth = 0, badgeAscent = 0, clockAscent = 0, px = 0, py = 0;
+    };
+
+    OverlayPlan planOverlays(QSizeF size) const;
+    void paintOverlays(QPainter& painter, const OverlayPlan& plan);
+    QFont overlayFont(double points, QFont::Weight weight) const;
+    void markTiles(const QRectF& deviceRect);
+    void markStrokes(double dpr);
+
+    std::unique_ptr<VyrnFourierEngine> engine_;
+    std::unique_ptr<QTimer> timer_;
+    int tickInCycle_ = 0;
+    bool suspended_ = false;
+    double lastFrameTime_ = 0;
+    std::function<double()> now_;
+
+    bool overlaysEnabled_ = true;
+    QFont baseFont_;
+    double logicalDpi_ = 96;
+    OverlayLayout overlay_;
+
+    QPainterCanvas canvas_;
+    CanvasRecorder recorded_;
+    QImage frame_;
+
+    TargetKey key_;
+    int cols_ = 0, rows_ = 0;
+    std::vector<std::uint8_t> current_, previous_;  // tiles touched by this and the last frame
+    std::vector<QRectF> previousOverlays_;
+};
+
+}  // namespace umbrascope::preview
