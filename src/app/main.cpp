@@ -41,13 +41,17 @@ std::optional<std::string> displayProblem(const std::string& platformArgument) {
 }
 
 // The position on screen, so the next preview and the screen saver continue from it: the
-// fullscreen preview's when it is open, else the settings window's preview.
+// fullscreen preview's when it is open, else the settings window's preview (still there while
+// the windows close on the way out).
 void savePlaybackPosition() {
     if (auto* fullscreen = FullscreenPreviewWindowController::current()) {
         if (auto* canvas = fullscreen->canvasView()) VyrnStatePersistence::save(canvas->engine().playbackState());
         return;
     }
-    if (auto* engine = LivePreviewController::shared().liveEngine()) VyrnStatePersistence::save(engine->playbackState());
+    auto& previews = LivePreviewController::shared();
+    VyrnFourierEngine* engine = previews.onScreenEngine();
+    if (!engine) engine = previews.liveEngine();
+    if (engine) VyrnStatePersistence::save(engine->playbackState());
 }
 
 }  // namespace
@@ -92,11 +96,17 @@ int main(int argc, char** argv) {
     QObject::connect(&colorScheme, &ui::ColorSchemeWatcher::schemeChanged, &app,
                      [&app](theme::Scheme scheme) { theme::apply(app, scheme); });
     ui::FocusRing::install();
-    QApplication::setWindowIcon(QIcon(theme::symbolPixmap(QStringLiteral("screensaver"), theme::accent(), 64)));
+    // The installed icon when the desktop's theme has it; the bundled symbol otherwise.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.umbrascope.Umbrascope"),
+                                                 QIcon(theme::symbolPixmap(QStringLiteral("screensaver"), theme::accent(), 64))));
 
     // A polite end (the session closing, kill) keeps the position like Quit does.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &app, [] { QApplication::quit(); });
+    // Saved before quitting starts closing the windows, while the previews are on screen.
+    QObject::connect(&termination, &TerminationSignals::received, &app, [] {
+        savePlaybackPosition();
+        QApplication::quit();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, savePlaybackPosition);
 
     UmbrascopeAppDelegate appDelegate;

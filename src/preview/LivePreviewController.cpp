@@ -53,6 +53,12 @@ void LivePreviewController::forEachLiveEngine(F&& f) {
 }
 
 VyrnFourierEngine* LivePreviewController::liveEngine() const {
+    for (const auto& v : views_)
+        if (v) return &v->engine();
+    return nullptr;
+}
+
+VyrnFourierEngine* LivePreviewController::onScreenEngine() const {
     // A canvas whose pane was just left is hidden until it is deleted: it is not on screen.
     for (const auto& v : views_)
         if (v && v->isVisible()) return &v->engine();

@@ -32,8 +32,10 @@ public:
     void showNext();
     void showPrevious();
 
-    // The engine of the first registered canvas on screen, if any.
+    // The engine of the first registered canvas still alive, if any.
     VyrnFourierEngine* liveEngine() const;
+    // The same among the canvases on screen.
+    VyrnFourierEngine* onScreenEngine() const;
 
     // Registered canvases, dead ones included until the next registration prunes them.
     std::size_t registeredCount() const { return views_.size(); }

@@ -1,6 +1,7 @@
 #include "ui/AboutPane.h"
 
 #include <QLayout>
+#include <algorithm>
 
 #include "platform/Desktop.h"
 #include "shapes/VyrnDataset.h"
@@ -49,9 +50,12 @@ AboutPane::AboutPane(ui::Updater* updater, QWidget* parent, bool offerUpdates) :
         {"Exit Fullscreen", "Esc"}};
     for (const auto& [name, key] : shortcuts) {
         const QString text = QString::fromUtf8(key);
-        // The arrows come from the text font where the fixed-width one lacks them, so they
-        // are drawn at text size rather than by a stand-in font.
-        auto* keyLabel = makeLabel(text, theme::fontCovering(theme::monospaced(font()), text, font()), theme::Ink::secondary);
+        // Fixed-width fonts squeeze arrows into a letter's width, or lack them: arrows come
+        // from the text font, at text size.
+        const bool arrows = std::any_of(text.begin(), text.end(),
+                                        [](QChar c) { return c.unicode() >= 0x2190 && c.unicode() <= 0x21ff; });
+        const QFont keyFont = arrows ? font() : theme::fontCovering(theme::monospaced(font()), text, font());
+        auto* keyLabel = makeLabel(text, keyFont, theme::Ink::secondary);
         keyLabel->setObjectName(QStringLiteral("shortcutKey"));
         keys->addRow(QString::fromUtf8(name), keyLabel);
     }

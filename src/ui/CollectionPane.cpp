@@ -66,7 +66,7 @@ std::vector<const VyrnItem*> CollectionPane::searchResults(const VyrnDataset& da
 
 void CollectionPane::jumpEverywhere(int index, LivePreviewController& previews) {
     previews.jumpTo(index);
-    if (previews.liveEngine()) return;
+    if (previews.onScreenEngine()) return;
     // No preview on screen: the next one, and the screen saver, start on this creature.
     VyrnPlaybackState state = VyrnStatePersistence::load().value_or(VyrnPlaybackState{});
     state.currentIndex = index;

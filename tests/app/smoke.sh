@@ -65,7 +65,7 @@ ends
 state="$XDG_DATA_HOME/Umbrascope/state.json"
 "$bin" >"$work/app.log" 2>&1 &
 app=$!
-win=$(find_window) || fail "the settings window did not appear again"
+win=$(find_window) || { cat "$work/app.log"; fail "the settings window did not appear again"; }
 sleep 1
 rm -f "$state"
 kill -TERM "$app"
@@ -75,7 +75,7 @@ ends
 
 "$bin" >"$work/app.log" 2>&1 &
 app=$!
-win=$(find_window) || fail "the settings window did not appear again"
+win=$(find_window) || { cat "$work/app.log"; fail "the settings window did not appear again"; }
 xdotool windowfocus --sync "$win" key --clearmodifiers ctrl+q
 ends
 [ "$status" = 0 ] || { cat "$work/app.log"; fail "Quit Umbrascope: exit status $status"; }

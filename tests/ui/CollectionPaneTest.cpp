@@ -254,7 +254,7 @@ private slots:
     }
 
     void resultWithoutAnyPreviewSetsTheSharedPosition() {
-        QVERIFY(!LivePreviewController::shared().liveEngine());
+        QVERIFY(!LivePreviewController::shared().onScreenEngine());
         QTest::keyClicks(find<QLineEdit>(QStringLiteral("searchField")), QStringLiteral("frillo"));
         QCoreApplication::processEvents();
         SearchResultRow* row = find<QWidget>(QStringLiteral("searchResults"))->findChildren<SearchResultRow*>().first();
