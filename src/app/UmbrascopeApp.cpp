@@ -8,7 +8,11 @@
 #include "app/UpdaterManager.h"
 #include "preview/FullscreenPreviewWindowController.h"
 #include "preview/LivePreviewController.h"
+#include "platform/Desktop.h"
+#include "ui/AboutPane.h"
+#include "ui/SettingsWindow.h"
 #include "ui/SettingsWindowController.h"
+#include "ui/Updater.h"
 
 namespace umbrascope {
 
@@ -20,13 +24,17 @@ void activateApplication() {
 }
 
 UmbrascopeAppDelegate::UmbrascopeAppDelegate() : updaterManager_(UpdaterManager::shared()) {
+    SettingsWindowController::setUpdater(&updaterManager_);
     updaterManager_.setActivateApplication([] {
         // A check brings the application forward first, with its window.
         SettingsWindowController::show();
     });
 }
 
-UmbrascopeAppDelegate::~UmbrascopeAppDelegate() { SettingsWindowController::setMenuInstaller(nullptr); }
+UmbrascopeAppDelegate::~UmbrascopeAppDelegate() {
+    SettingsWindowController::setMenuInstaller(nullptr);
+    SettingsWindowController::setUpdater(nullptr);
+}
 
 void UmbrascopeAppDelegate::applicationDidFinishLaunching() {
     buildMainMenu();
@@ -73,50 +81,60 @@ void UmbrascopeAppDelegate::buildMainMenu() {
     };
 
     // This desktop puts menus in the window and needs a title for the application menu.
-    QMenu* app = make(QStringLiteral("Umbrascope"), QStringLiteral("applicationMenu"));
-    addItem(app, QStringLiteral("openAbout"), QStringLiteral("About Umbrascope"), {}, &UmbrascopeAppDelegate::openAbout);
-    QAction* check = addItem(app, QStringLiteral("checkForUpdates"), QStringLiteral("Check for Updates\u2026"), {},
-                             &UmbrascopeAppDelegate::checkForUpdates);
-    check->setEnabled(updaterManager_.canCheckForUpdates());
-    connect(&updaterManager_, &UpdaterManager::canCheckForUpdatesChanged, check,
-            [this, check] { check->setEnabled(updaterManager_.canCheckForUpdates()); });
-    app->addSeparator();
-    addItem(app, QStringLiteral("openSettings"), QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+    QMenu* app = make(QStringLiteral("&Umbrascope"), QStringLiteral("applicationMenu"));
+    if constexpr (ui::kOffersUpdates) {
+        addItem(app, QStringLiteral("openAbout"), QStringLiteral("&About Umbrascope"), {}, &UmbrascopeAppDelegate::openAbout);
+        QAction* check = addItem(app, QStringLiteral("checkForUpdates"), QStringLiteral("Check for &Updates\u2026"), {},
+                                 &UmbrascopeAppDelegate::checkForUpdates);
+        check->setEnabled(updaterManager_.canCheckForUpdates());
+        connect(&updaterManager_, &UpdaterManager::canCheckForUpdatesChanged, check,
+                [this, check] { check->setEnabled(updaterManager_.canCheckForUpdates()); });
+        app->addSeparator();
+    }
+    addItem(app, QStringLiteral("openSettings"), QStringLiteral("&Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
             &UmbrascopeAppDelegate::openSettings);
     app->addSeparator();
-    addItem(app, QStringLiteral("hide"), QStringLiteral("Hide Umbrascope"), QKeySequence(Qt::CTRL | Qt::Key_H), [] {
+    addItem(app, QStringLiteral("hide"), QStringLiteral("&Hide Umbrascope"), QKeySequence(Qt::CTRL | Qt::Key_H), [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->isWindow()) w->showMinimized();
     });
-    // Other applications' windows are out of reach here; the item stays for its shortcut's sake.
-    QAction* hideOthers = addItem(app, QStringLiteral("hideOthers"), QStringLiteral("Hide Others"),
-                                  QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_H), [] {});
-    hideOthers->setEnabled(false);
-    addItem(app, QStringLiteral("showAll"), QStringLiteral("Show All"), {}, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isMinimized()) w->showNormal();
-    });
     app->addSeparator();
-    addItem(app, QStringLiteral("quit"), QStringLiteral("Quit Umbrascope"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+    addItem(app, QStringLiteral("quit"), QStringLiteral("&Quit Umbrascope"), QKeySequence(Qt::CTRL | Qt::Key_Q),
             [] { QApplication::quit(); });
 
-    QMenu* view = make(QStringLiteral("View"), QStringLiteral("viewMenu"));
-    addItem(view, QStringLiteral("openFullscreenPreview"), QStringLiteral("Fullscreen Preview"),
+    QMenu* view = make(QStringLiteral("&View"), QStringLiteral("viewMenu"));
+    addItem(view, QStringLiteral("openFullscreenPreview"), QStringLiteral("&Fullscreen Preview"),
             QKeySequence(Qt::CTRL | Qt::Key_F), &UmbrascopeAppDelegate::openFullscreenPreview);
-    addItem(view, QStringLiteral("nextSilhouette"), QStringLiteral("Next Silhouette"),
+    addItem(view, QStringLiteral("nextSilhouette"), QStringLiteral("&Next Silhouette"),
             QKeySequence(Qt::CTRL | Qt::Key_BracketRight), &UmbrascopeAppDelegate::nextSilhouette);
-    addItem(view, QStringLiteral("prevSilhouette"), QStringLiteral("Previous Silhouette"),
+    addItem(view, QStringLiteral("prevSilhouette"), QStringLiteral("&Previous Silhouette"),
             QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), &UmbrascopeAppDelegate::prevSilhouette);
-    addItem(view, QStringLiteral("togglePause"), QStringLiteral("Pause / Resume"), QKeySequence(Qt::CTRL | Qt::Key_P),
+    addItem(view, QStringLiteral("togglePause"), QStringLiteral("P&ause / Resume"), QKeySequence(Qt::CTRL | Qt::Key_P),
             &UmbrascopeAppDelegate::togglePause);
 
-    QMenu* window = make(QStringLiteral("Window"), QStringLiteral("windowMenu"));
-    addItem(window, QStringLiteral("close"), QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W), [] {
+    QMenu* window = make(QStringLiteral("&Window"), QStringLiteral("windowMenu"));
+    addItem(window, QStringLiteral("close"), QStringLiteral("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W), [] {
         if (QWidget* key = QApplication::activeWindow()) key->close();
     });
-    addItem(window, QStringLiteral("minimize"), QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [] {
+    addItem(window, QStringLiteral("minimize"), QStringLiteral("&Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [] {
         if (QWidget* key = QApplication::activeWindow()) key->showMinimized();
     });
+
+    // On Linux "About" and the maker's pages live under Help.
+    if constexpr (!ui::kOffersUpdates) {
+        QMenu* help = make(QStringLiteral("&Help"), QStringLiteral("helpMenu"));
+        addItem(help, QStringLiteral("openAbout"), QStringLiteral("&About Umbrascope"), {}, &UmbrascopeAppDelegate::openAbout);
+        help->addSeparator();
+        const std::pair<const char*, const char*> links[] = {
+            {"&Download && Media Kit", AboutPane::downloadUrl},
+            {"Play &Web Version", AboutPane::webVersionUrl},
+            {"More &Experiments at umbrascope.app", AboutPane::homeUrl},
+        };
+        int n = 0;
+        for (const auto& [title, url] : links)
+            addItem(help, QStringLiteral("helpLink%1").arg(n++), QString::fromUtf8(title), {},
+                    [u = std::string(url)] { platform::openUrl(u); });
+    }
 
     SettingsWindowController::setMenuInstaller([this](QMainWindow& w) { installMenus(w); });
 }

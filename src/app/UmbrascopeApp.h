@@ -15,7 +15,7 @@ namespace umbrascope {
 class UpdaterManager;
 
 // The application delegate: builds the menus, starts the updater, opens the settings window
-// at launch and brings it back on reopen. The application keeps running without windows.
+// at launch and brings it back on reopen.
 class UmbrascopeAppDelegate : public QObject {
     Q_OBJECT
 
@@ -29,7 +29,16 @@ public:
     void applicationDidFinishLaunching();
     // A second launch, or the desktop asking to show the application: bring a window back.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+    // On Linux closing the last window quits: there is no dock or menu bar left to bring it
+    // back from, and the screen saver runs in its own process. A second launch raises the
+    // open window instead of starting another application.
+    static constexpr bool applicationShouldTerminateAfterLastWindowClosed() {
+#ifdef Q_OS_MACOS
+        return false;
+#else
+        return true;
+#endif
+    }
 
     void buildMainMenu();
     // The menus in menu-bar order, and one action by its object name ("openSettings", …).

@@ -1,19 +1,18 @@
 #include "preview/FullscreenPreviewWindowController.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
-#include <QVBoxLayout>
 
+#include "preview/FullscreenPreviewWindow.h"
 #include "settings/VyrnSettingsStore.h"
 
 namespace umbrascope {
 
 namespace {
 
-QPointer<FullscreenPreviewWindowController>& openPreview() {
-    static QPointer<FullscreenPreviewWindowController> open;
+QPointer<FullscreenPreviewWindow>& openPreview() {
+    static QPointer<FullscreenPreviewWindow> open;
     return open;
 }
 
@@ -26,7 +25,11 @@ QRect screenRect() {
 
 }  // namespace
 
-FullscreenPreviewWindowController* FullscreenPreviewWindowController::current() { return openPreview().data(); }
+FullscreenPreviewWindow* FullscreenPreviewWindowController::current() {
+    // A closed window is gone once its deletion runs; until then it no longer counts.
+    FullscreenPreviewWindow* open = openPreview().data();
+    return open && open->isVisible() ? open : nullptr;
+}
 
 void FullscreenPreviewWindowController::show() {
     if (auto* open = current()) {
@@ -34,74 +37,13 @@ void FullscreenPreviewWindowController::show() {
         open->activateWindow();
         return;
     }
-    auto* preview = new FullscreenPreviewWindowController(VyrnSettingsStore::shared());
+    auto* preview = new FullscreenPreviewWindow(VyrnSettingsStore::shared());
     openPreview() = preview;
     preview->setGeometry(screenRect());
     preview->showFullScreen();
     preview->raise();
     preview->activateWindow();
-    preview->inhibitor_.inhibit(QStringLiteral("Fullscreen preview"));
-}
-
-FullscreenPreviewWindowController::FullscreenPreviewWindowController(VyrnSettingsStore& store)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), store_(store) {
-    setObjectName(QStringLiteral("fullscreenPreview"));
-    setWindowTitle(QStringLiteral("Umbrascope Fullscreen Preview"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-    setAutoFillBackground(true);
-    setFocusPolicy(Qt::StrongFocus);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    canvas_ = new VyrnCanvasView(store_.settings(), true, this, {.playback = PlaybackStore::user()});
-    canvas_->setObjectName(QStringLiteral("fullscreenCanvas"));
-    canvas_->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(canvas_);
-}
-
-void FullscreenPreviewWindowController::step(bool forward) {
-    if (!canvas_) return;
-    VyrnFourierEngine& engine = canvas_->engine();
-    if (engine.dataset().count <= 0) return;
-    const int target = forward ? engine.computeNextIndex(engine.currentIndex())
-                               : engine.computePrevIndex(engine.currentIndex());
-    engine.jumpTo(target);
-}
-
-void FullscreenPreviewWindowController::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Right:
-            step(true);
-            return;
-        case Qt::Key_Left:
-            step(false);
-            return;
-        case Qt::Key_Escape:
-            close();
-            return;
-        default:
-            break;
-    }
-    const QString typed = event->text().toLower();
-    if (typed.isEmpty() || !canvas_) return;
-    if (typed == QLatin1String("p")) {
-        canvas_->engine().isPaused = !canvas_->engine().isPaused;
-    } else if (typed == QLatin1String("h")) {
-        store_.update([](VyrnSettings& s) { s.showName = !s.showName; });
-        canvas_->setSettings(store_.settings());
-        canvas_->update();
-    }
-}
-
-void FullscreenPreviewWindowController::closeEvent(QCloseEvent* event) {
-    if (canvas_) canvas_->stopAnimating();
-    inhibitor_.release();
-    if (openPreview() == this) openPreview() = nullptr;
-    QWidget::closeEvent(event);
+    preview->inhibitScreenSaver();
 }
 
 }  // namespace umbrascope

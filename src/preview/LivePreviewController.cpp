@@ -52,6 +52,19 @@ void LivePreviewController::forEachLiveEngine(F&& f) {
         if (v) f(v->engine());
 }
 
+VyrnFourierEngine* LivePreviewController::liveEngine() const {
+    for (const auto& v : views_)
+        if (v) return &v->engine();
+    return nullptr;
+}
+
+VyrnFourierEngine* LivePreviewController::onScreenEngine() const {
+    // A canvas whose pane was just left is hidden until it is deleted: it is not on screen.
+    for (const auto& v : views_)
+        if (v && v->isVisible()) return &v->engine();
+    return nullptr;
+}
+
 void LivePreviewController::jumpTo(int index) {
     forEachLiveEngine([index](VyrnFourierEngine& e) { e.jumpTo(index); });
 }

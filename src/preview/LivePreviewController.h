@@ -32,6 +32,11 @@ public:
     void showNext();
     void showPrevious();
 
+    // The engine of the first registered canvas still alive, if any.
+    VyrnFourierEngine* liveEngine() const;
+    // The same among the canvases on screen.
+    VyrnFourierEngine* onScreenEngine() const;
+
     // Registered canvases, dead ones included until the next registration prunes them.
     std::size_t registeredCount() const { return views_.size(); }
 

@@ -2,31 +2,39 @@
 
 #include <QPushButton>
 
+#include "ui/Updater.h"
 #include "ui/WidgetKit.h"
 
 namespace umbrascope {
 
-class UpdaterManager;
-
-// Version, library size, the update controls, the fullscreen preview's keys and the links.
+// Version, library size, the update controls (where the build offers updates), the
+// fullscreen preview's keys and the links.
 class AboutPane : public FormPane {
     Q_OBJECT
 
 public:
-    explicit AboutPane(UpdaterManager& updaterManager, QWidget* parent = nullptr);
+    // The update controls appear only when `offerUpdates` and there is an updater.
+    explicit AboutPane(ui::Updater* updater, QWidget* parent = nullptr, bool offerUpdates = ui::kOffersUpdates);
 
-    // The maker's pages the three links open.
+    // The maker's pages the links open, here and in the Help menu.
     static constexpr const char* downloadUrl = "https://umbrascope.app/download";
     static constexpr const char* webVersionUrl = "https://umbrascope.app/play";
     static constexpr const char* homeUrl = "https://umbrascope.app/";
     static constexpr const char* siteName = "umbrascope.app";
 
+    // The platform word in the first section's header.
+#ifdef Q_OS_MACOS
+    static constexpr const char* platformName = "macOS";
+#else
+    static constexpr const char* platformName = "Linux";
+#endif
+
 private:
     void refreshUpdates();
 
-    UpdaterManager& updaterManager_;
-    ToggleSwitch* automatic_;
-    QPushButton* check_;
+    ui::Updater* updater_;
+    ToggleSwitch* automatic_ = nullptr;
+    QPushButton* check_ = nullptr;
 };
 
 }  // namespace umbrascope

@@ -18,7 +18,7 @@ bool ActionFeedbackLabel::run(const std::function<Result<void>()>& action, const
     isError_ = !done;
     message_ = done ? success : QString::fromStdString(done.error().description);
     setText(*message_);
-    setLabelColor(this, isError_ ? theme::red() : theme::green());
+    setLabelColor(this, isError_ ? theme::Ink::red : theme::Ink::green);
     show();
     return !isError_;
 }

@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 
+#include "platform/qt/QtText.h"
 #include "preview/ColorConversion.h"
+#include "preview/LivePreviewController.h"
 #include "preview/VyrnPreviewCanvas.h"
 #include "ui/Theme.h"
 
@@ -10,7 +12,7 @@ namespace umbrascope {
 
 namespace {
 
-QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using platform::qstr;
 
 template <class E>
 QStringList labels() {
@@ -41,6 +43,18 @@ AdvancedPane::AdvancedPane(QWidget* parent)
     auto* frame = new RoundedFrame(canvas, 10);
     frame->setFixedHeight(150);
     addSection()->addFullRow(frame, {4, 4, 4, 4});
+    // This preview has no transport buttons: a pause made elsewhere is shown on it.
+    pausedCue_ = new QLabel(QStringLiteral("Paused"), frame);
+    pausedCue_->setObjectName(QStringLiteral("pausedCue"));
+    pausedCue_->setStyleSheet(QStringLiteral("QLabel { color: #f2f2f7; background: rgba(30,30,34,0.78); "
+                                             "border: 1px solid rgba(255,255,255,0.14); border-radius: 6px; "
+                                             "padding: 2px 8px; }"));
+    pausedCue_->setFont(theme::captionFont());
+    pausedCue_->adjustSize();
+    auto* placeCue = new CornerPin(frame, pausedCue_);
+    (void)placeCue;
+    connect(&LivePreviewController::shared(), &LivePreviewController::isPausedChanged, this, &AdvancedPane::refreshPause);
+    refreshPause();
 
     auto* colours = addSection(QStringLiteral("Colors & Background"));
     colorMode_ = new SegmentedPicker(labels<ColorMode>());
@@ -92,15 +106,14 @@ AdvancedPane::AdvancedPane(QWidget* parent)
     addToggle(motion, QStringLiteral("Breathing Scale"), QStringLiteral("breathingToggle"), &VyrnSettings::breathing);
 
     auto* system = addSection(QStringLiteral("System & Reset"));
-    installedAt_ = makeLabel({}, theme::monospaced(theme::captionFont()), theme::secondary());
+    installedAt_ = makeLabel({}, theme::monospaced(theme::captionFont()), theme::Ink::secondary);
     installedAt_->setObjectName(QStringLiteral("installedAt"));
     installedAt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     installedAt_->setCursor(Qt::IBeamCursor);
     system->addRow(QStringLiteral("Installed at"), installedAt_);
     auto* actions = new QWidget();
-    auto* buttons = new QHBoxLayout(actions);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(10);
+    // Wraps onto a second line when the pane is narrow; "Reset All Defaults" stays trailing.
+    auto* buttons = new FlowLayout(actions, 10);
     auto* reinstallButton = new QPushButton(QStringLiteral("Reinstall Screen Saver"), actions);
     reinstallButton->setObjectName(QStringLiteral("reinstallButton"));
     auto* removeButton = new QPushButton(QStringLiteral("Remove from Screen Savers"), actions);
@@ -114,8 +127,8 @@ AdvancedPane::AdvancedPane(QWidget* parent)
     buttons->addWidget(reinstallButton);
     buttons->addWidget(removeButton);
     buttons->addWidget(openSettings);
-    buttons->addStretch(1);
     buttons->addWidget(reset);
+    buttons->setTrailingFrom(2);
     auto* actionsBox = new QWidget();
     auto* actionsColumn = new QVBoxLayout(actionsBox);
     actionsColumn->setContentsMargins(0, 0, 0, 0);
@@ -123,7 +136,30 @@ AdvancedPane::AdvancedPane(QWidget* parent)
     actionsColumn->addWidget(actions);
     feedback_ = new ActionFeedbackLabel();
     actionsColumn->addWidget(feedback_);
+    // After a reset: what happened, and the way back.
+    undoRow_ = new QWidget();
+    undoRow_->setObjectName(QStringLiteral("resetUndoRow"));
+    auto* undoLine = new QHBoxLayout(undoRow_);
+    undoLine->setContentsMargins(0, 0, 0, 0);
+    undoLine->setSpacing(8);
+    undoLine->addWidget(makeLabel(QStringLiteral("All settings are back to their defaults."), theme::captionFont(),
+                                  theme::Ink::secondary));
+    auto* undo = new QPushButton(QStringLiteral("Undo"));
+    undo->setObjectName(QStringLiteral("undoResetButton"));
+    undo->setProperty("link", true);
+    undo->setCursor(Qt::PointingHandCursor);
+    undoLine->addWidget(undo);
+    undoLine->addStretch(1);
+    undoRow_->hide();
+    actionsColumn->addWidget(undoRow_);
     system->addFullRow(actionsBox);
+    connect(undo, &QPushButton::clicked, this, [this] {
+        if (!beforeReset_) return;
+        const VyrnSettings previous = *beforeReset_;
+        beforeReset_.reset();
+        store_.setSettings(previous);
+        undoRow_->hide();
+    });
     connect(reinstallButton, &QPushButton::clicked, this, &AdvancedPane::reinstall);
     connect(removeButton, &QPushButton::clicked, this, &AdvancedPane::remove);
     connect(openSettings, &QPushButton::clicked, this, [this] {
@@ -131,7 +167,13 @@ AdvancedPane::AdvancedPane(QWidget* parent)
         const Result<void> opened = ScreensaverInstaller::openSystemSettingsScreenSaver();
         if (!opened) feedback_->run([&] { return opened; }, {});
     });
-    connect(reset, &QPushButton::clicked, this, [this] { store_.setSettings(VyrnSettings::defaultSettings()); });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        const VyrnSettings previous = store_.settings();
+        store_.setSettings(VyrnSettings::defaultSettings());
+        if (previous == VyrnSettings::defaultSettings()) return;
+        beforeReset_ = previous;
+        undoRow_->show();
+    });
 
     observer_ = store_.addObserver([this] { refreshSettings(); });
     refreshSettings();
@@ -178,11 +220,23 @@ ColorWell* AdvancedPane::addWell(FormSection* section, const QString& title, con
     wells_.emplace_back(well, field);
     connect(well, &ColorWell::colorPicked, this,
             [this, field](const QColor& c) { edit([field, picked = fromColor(c)](VyrnSettings& s) { s.*field = picked; }); });
+    // Cancel restores the stored colour exactly, not its on-screen approximation.
+    auto original = std::make_shared<RGBColor>();
+    connect(well, &ColorWell::choosingStarted, this, [this, field, original] { *original = store_.settings().*field; });
+    connect(well, &ColorWell::cancelled, this,
+            [this, field, original] { edit([field, original](VyrnSettings& s) { s.*field = *original; }); });
     return well;
 }
 
+void AdvancedPane::refreshPause() { pausedCue_->setVisible(LivePreviewController::shared().isPaused()); }
+
 void AdvancedPane::refreshSettings() {
     const VyrnSettings& s = store_.settings();
+    // Undo belongs to the reset only while nothing else has changed since.
+    if (beforeReset_ && !(s == VyrnSettings::defaultSettings())) {
+        beforeReset_.reset();
+        undoRow_->hide();
+    }
     colorMode_->setCurrentIndex(indexOf(s.colorMode));
     background_->setCurrentIndex(indexOf(s.backgroundMode));
     hudPosition_->setCurrentIndex(indexOf(s.hudPosition));

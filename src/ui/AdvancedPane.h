@@ -45,6 +45,7 @@ private:
     void edit(const std::function<void(VyrnSettings&)>& change);
     void refreshSettings();
     void refreshStatus();
+    void refreshPause();
     void reinstall();
     void remove();
 
@@ -64,6 +65,9 @@ private:
     QWidget* hudPositionRow_;
     QLabel* installedAt_;
     ActionFeedbackLabel* feedback_;
+    QLabel* pausedCue_;
+    QWidget* undoRow_;
+    std::optional<VyrnSettings> beforeReset_;  // what "Undo" brings back
     VyrnSettingsStore::ObserverId observer_ = 0;
 };
 

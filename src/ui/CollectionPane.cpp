@@ -3,10 +3,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/qt/QtText.h"
 #include "preview/ColorConversion.h"
 #include "preview/LivePreviewController.h"
+#include "settings/VyrnStatePersistence.h"
 #include "shapes/VyrnGeneration.h"
 #include "ui/Theme.h"
 
@@ -14,7 +18,7 @@ namespace umbrascope {
 
 namespace {
 
-QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using platform::qstr;
 
 QString creaturesText(qint64 n) { return QStringLiteral("%1 creatures").arg(n); }
 
@@ -38,17 +42,38 @@ int indexOf(E value) {
 QString CollectionPane::numberText(std::int64_t id) { return QString::asprintf("#%04lld", static_cast<long long>(id)); }
 
 std::vector<const VyrnItem*> CollectionPane::searchResults(const VyrnDataset& dataset, const QString& query) {
-    std::vector<const VyrnItem*> out;
     const QString q = query.trimmed().toLower();
-    if (q.isEmpty()) return out;
+    if (q.isEmpty()) return {};
+    // The number typed, without its "#" and leading zeros: "#0025" and "025" both mean 25.
+    QString typedNumber = q.startsWith(QLatin1Char('#')) ? q.mid(1) : q;
+    while (typedNumber.size() > 1 && typedNumber.startsWith(QLatin1Char('0'))) typedNumber.remove(0, 1);
+    // What the user most likely means comes first: the creature with exactly that number,
+    // then names that start with the query, then every other match; library order within each.
+    std::vector<const VyrnItem*> ranked[3];
     for (const VyrnItem& item : dataset.items) {
-        const bool matches = QString::fromStdString(item.name).toLower().contains(q) ||
-                             QString::number(item.id) == q || numberText(item.id).contains(q);
-        if (!matches) continue;
-        out.push_back(&item);
-        if (out.size() == maxResults) break;
+        const QString name = QString::fromStdString(item.name).toLower();
+        const QString number = QString::number(item.id);
+        if (number == typedNumber) ranked[0].push_back(&item);
+        else if (name.startsWith(q)) ranked[1].push_back(&item);
+        else if (name.contains(q) || number == q || numberText(item.id).contains(q)) ranked[2].push_back(&item);
     }
+    std::vector<const VyrnItem*> out;
+    for (const auto& group : ranked)
+        for (const VyrnItem* item : group)
+            if (out.size() < maxResults) out.push_back(item);
     return out;
+}
+
+void CollectionPane::jumpEverywhere(int index, LivePreviewController& previews) {
+    previews.jumpTo(index);
+    if (previews.onScreenEngine()) return;
+    // No preview on screen: the next one, and the screen saver, start on this creature.
+    VyrnPlaybackState state = VyrnStatePersistence::load().value_or(VyrnPlaybackState{});
+    state.currentIndex = index;
+    state.nextIndex = -1;  // let the engine choose what follows by its own order
+    state.isMorphing = false;
+    state.phaseTimeMs = 0;
+    VyrnStatePersistence::save(state);
 }
 
 // ---- SearchResultRow ----
@@ -62,9 +87,9 @@ SearchResultRow::SearchResultRow(const VyrnItem& item, QWidget* parent) : QAbstr
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(8, 5, 8, 5);
     line->setSpacing(8);
-    auto* number = makeLabel(CollectionPane::numberText(item.id), theme::monospaced(font()), theme::secondary(), this);
+    auto* number = makeLabel(CollectionPane::numberText(item.id), theme::monospaced(font()), theme::Ink::secondary, this);
     number->setObjectName(QStringLiteral("number"));
-    auto* name = makeLabel(QString::fromStdString(item.name), font(), theme::primary(), this);
+    auto* name = makeLabel(QString::fromStdString(item.name), font(), theme::Ink::primary, this);
     name->setObjectName(QStringLiteral("name"));
     line->addWidget(number);
     line->addWidget(name);
@@ -78,7 +103,7 @@ SearchResultRow::SearchResultRow(const VyrnItem& item, QWidget* parent) : QAbstr
         line->addWidget(dot);
     }
     auto* gen = makeLabel(QStringLiteral("Gen %1").arg(VyrnGeneration::generationOf(item.id)), theme::captionFont(),
-                          theme::tertiary(), this);
+                          theme::Ink::tertiary, this);
     gen->setObjectName(QStringLiteral("generation"));
     line->addWidget(gen);
     for (QObject* o : children())
@@ -92,7 +117,7 @@ void SearchResultRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, isDown() ? 26 : 14));
+    p.setBrush(theme::withOpacity(theme::primary(), (isDown() ? 26 : 14) / 255.0));
     p.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 
@@ -108,7 +133,7 @@ CollectionPane::CollectionPane(QWidget* parent, const VyrnDataset* dataset)
     poolMode_ = new SegmentedPicker(poolLabels);
     poolMode_->setObjectName(QStringLiteral("collectionPicker"));
     which->addRow(QStringLiteral("Collection"), poolMode_);
-    activeCount_ = makeLabel({}, font(), theme::secondary());
+    activeCount_ = makeLabel({}, font(), theme::Ink::secondary);
     activeCount_->setObjectName(QStringLiteral("activeCount"));
     which->addRow(QStringLiteral("Active in Loop"), activeCount_);
     connect(poolMode_, &SegmentedPicker::activated, this, [this](int i) {
@@ -121,10 +146,9 @@ CollectionPane::CollectionPane(QWidget* parent, const VyrnDataset* dataset)
                                    QStringLiteral("Pick any combination of generations. Your screensaver picks up right "
                                                   "where it left off."));
     auto* grid = new QWidget();
-    auto* cards = new QGridLayout(grid);
+    // Three columns where they fit, two (or one) on a narrow window.
+    auto* cards = new CardGrid(3, 120, grid);
     cards->setContentsMargins(0, 4, 0, 4);
-    cards->setSpacing(8);
-    int i = 0;
     for (const VyrnGeneration& g : VyrnGeneration::all()) {
         SelectableCard::Look look;
         look.radius = 8;
@@ -135,16 +159,13 @@ CollectionPane::CollectionPane(QWidget* parent, const VyrnDataset* dataset)
         look.smallSubtitle = true;
         auto* card = new SelectableCard(QStringLiteral("Gen %1").arg(g.number), creaturesText(g.maxID - g.minID + 1), look, grid);
         card->setObjectName(QStringLiteral("genCard_%1").arg(g.number));
-        cards->addWidget(card, i / 3, i % 3);
+        cards->addWidget(card);
         generationCards_[g.number] = card;
         connect(card, &QAbstractButton::clicked, this, [this, n = g.number] { store_.toggleGeneration(n); });
-        ++i;
     }
-    for (int c = 0; c < 3; ++c) cards->setColumnStretch(c, 1);
     generations->addFullRow(grid, {10, 10, 10, 10});
     auto* buttonRow = new QWidget();
-    auto* buttons = new QHBoxLayout(buttonRow);
-    buttons->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new FlowLayout(buttonRow, 8);
     const auto addButton = [&](const QString& objectName, const QString& text, auto action) {
         auto* b = new QPushButton(text, buttonRow);
         b->setObjectName(objectName);
@@ -174,7 +195,6 @@ CollectionPane::CollectionPane(QWidget* parent, const VyrnDataset* dataset)
         next.poolMode = PoolMode::popular;
         store_.setSettings(next);
     });
-    buttons->addStretch(1);
     generations->addFullRow(buttonRow);
 
     auto* orderSection = addSection(QStringLiteral("Order"));
@@ -183,7 +203,7 @@ CollectionPane::CollectionPane(QWidget* parent, const VyrnDataset* dataset)
     order_ = new SegmentedPicker(orderLabels);
     order_->setObjectName(QStringLiteral("orderPicker"));
     orderSection->addRow(QStringLiteral("Playback Order"), order_);
-    orderDescription_ = makeLabel({}, theme::captionFont(), theme::secondary());
+    orderDescription_ = makeLabel({}, theme::captionFont(), theme::Ink::secondary);
     orderDescription_->setObjectName(QStringLiteral("orderDescription"));
     orderSection->addFullRow(orderDescription_);
     connect(order_, &SegmentedPicker::activated, this, [this](int index) {
@@ -193,17 +213,27 @@ CollectionPane::CollectionPane(QWidget* parent, const VyrnDataset* dataset)
     });
 
     auto* jump = addSection(QStringLiteral("Jump to a vyrn"));
+    jumpSection_ = jump;
     search_ = new QLineEdit();
     search_->setObjectName(QStringLiteral("searchField"));
     search_->setPlaceholderText(QStringLiteral("Search by name or number (e.g. frillo, 150)\u2026"));
     search_->setClearButtonEnabled(true);
     jump->addFullRow(search_);
-    results_ = new QWidget();
+    auto* resultsBox = new QWidget();
+    auto* resultsColumn = new QVBoxLayout(resultsBox);
+    resultsColumn->setContentsMargins(0, 0, 0, 0);
+    results_ = new QWidget(resultsBox);
     results_->setObjectName(QStringLiteral("searchResults"));
     resultRows_ = new QVBoxLayout(results_);
     resultRows_->setContentsMargins(0, 0, 0, 0);
     resultRows_->setSpacing(0);
-    jump->addFullRow(results_, {4, 0, 4, 6})->setObjectName(QStringLiteral("searchResultsRow"));
+    noMatches_ = makeLabel(QStringLiteral("No matches"), font(), theme::Ink::secondary, resultsBox);
+    noMatches_->setObjectName(QStringLiteral("noMatches"));
+    noMatches_->setContentsMargins(8, 4, 8, 4);
+    resultsColumn->addWidget(results_);
+    resultsColumn->addWidget(noMatches_);
+    resultsRow_ = jump->addFullRow(resultsBox, {4, 0, 4, 6});
+    resultsRow_->setObjectName(QStringLiteral("searchResultsRow"));
     connect(search_, &QLineEdit::textChanged, this, &CollectionPane::refreshResults);
 
     observer_ = store_.addObserver([this] { refreshSettings(); });
@@ -243,10 +273,21 @@ void CollectionPane::refreshResults() {
     for (const VyrnItem* item : found) {
         auto* row = new SearchResultRow(*item, results_);
         resultRows_->addWidget(row);
-        connect(row, &QAbstractButton::clicked, this,
-                [index = item->index] { LivePreviewController::shared().jumpTo(static_cast<int>(index)); });
+        connect(row, &QAbstractButton::clicked, this, [this, index = static_cast<int>(item->index)] {
+            jumpEverywhere(index, LivePreviewController::shared());
+            emit creatureChosen(index);
+        });
     }
-    results_->parentWidget()->setVisible(!found.empty());
+    const bool searching = !search_->text().trimmed().isEmpty();
+    noMatches_->setVisible(searching && found.empty());
+    results_->setVisible(!found.empty());
+    resultsRow_->setVisible(searching);
+    // Keep the field and its results in sight: bring the section to the top of the pane.
+    if (searching && isVisible())
+        QTimer::singleShot(0, this, [this] {
+            const int top = jumpSection_->mapTo(widget(), QPoint(0, 0)).y() - 8;
+            verticalScrollBar()->setValue(std::min(verticalScrollBar()->maximum(), std::max(0, top)));
+        });
 }
 
 }  // namespace umbrascope

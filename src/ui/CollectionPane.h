@@ -14,6 +14,10 @@
 class QVBoxLayout;
 
 namespace umbrascope {
+class LivePreviewController;
+}
+
+namespace umbrascope {
 
 // One search result: number, name, its two colours and its generation. Clicking jumps there.
 class SearchResultRow : public QAbstractButton {
@@ -48,11 +52,20 @@ public:
     int activeCount() const;
 
     // Up to maxResults creatures whose lower-case name contains the trimmed, lower-case query,
-    // whose number equals it, or whose "#0025" form contains it; in library order.
+    // whose number equals it, or whose "#0025" form contains it: the creature with that exact
+    // number first, then names starting with the query, then the others; library order within.
     static std::vector<const VyrnItem*> searchResults(const VyrnDataset& dataset, const QString& query);
 
     // "#0025": the number with at least four digits.
     static QString numberText(std::int64_t id);
+
+    // Makes the creature the one shown next everywhere: the live previews jump to it, and
+    // when none is on screen the shared playback position is set to it.
+    static void jumpEverywhere(int index, LivePreviewController& previews);
+
+signals:
+    // A search result was clicked; the window shows the creature.
+    void creatureChosen(int index);
 
 private:
     void refreshSettings();
@@ -67,6 +80,9 @@ private:
     QLabel* orderDescription_;
     QLineEdit* search_;
     QWidget* results_;
+    QLabel* noMatches_;
+    QWidget* resultsRow_;
+    FormSection* jumpSection_ = nullptr;
     QVBoxLayout* resultRows_;
     VyrnSettingsStore::ObserverId observer_ = 0;
 };

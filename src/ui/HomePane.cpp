@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "platform/qt/QtText.h"
 #include "preview/FullscreenPreviewWindowController.h"
 #include "preview/LivePreviewController.h"
 #include "preview/VyrnPreviewCanvas.h"
@@ -14,13 +15,16 @@ namespace umbrascope {
 
 namespace {
 
-QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using platform::qstr;
+
+// The transport buttons sit on the dark preview in either scheme.
+const QColor kOverlayInk(0xf2, 0xf2, 0xf7);
 
 QPushButton* overlayButton(const QString& objectName, const QString& icon, const QString& tooltip, QWidget* parent) {
     auto* b = new QPushButton(parent);
     b->setObjectName(objectName);
     b->setProperty("overlay", true);
-    b->setIcon(theme::symbolIcon(icon, theme::primary(), 13));
+    b->setIcon(theme::symbolIcon(icon, kOverlayInk, 13));
     b->setIconSize({13, 13});
     b->setFixedSize(30, 24);
     b->setToolTip(tooltip);
@@ -90,9 +94,10 @@ HomePane::HomePane(QWidget* parent)
     statusIcon_->setFixedSize(26, 26);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    statusTitle_ = makeLabel({}, theme::weighted(font(), QFont::Medium), theme::primary(), statusBox);
+    statusTitle_ = makeLabel({}, theme::weighted(font(), QFont::Medium), theme::Ink::primary, statusBox);
     statusTitle_->setObjectName(QStringLiteral("statusTitle"));
-    statusSubtitle_ = makeLabel({}, theme::captionFont(), theme::secondary(), statusBox);
+    statusTitle_->setWordWrap(true);
+    statusSubtitle_ = makeLabel({}, theme::captionFont(), theme::Ink::secondary, statusBox);
     statusSubtitle_->setObjectName(QStringLiteral("statusSubtitle"));
     statusSubtitle_->setWordWrap(true);
     texts->addWidget(statusTitle_);
@@ -147,15 +152,14 @@ HomePane::HomePane(QWidget* parent)
 
     // Style presets.
     auto* grid = new QWidget();
-    auto* cards = new QGridLayout(grid);
+    auto* cards = new CardGrid(2, 180, grid);
     cards->setContentsMargins(0, 2, 0, 2);
-    cards->setSpacing(8);
     const auto& presets = VyrnSettings::presets();
     for (std::size_t i = 0; i < presets.size(); ++i) {
         const VyrnPreset& preset = presets[i];
         auto* card = new SelectableCard(qstr(preset.name), qstr(preset.summary), SelectableCard::Look{}, grid);
         card->setObjectName(QStringLiteral("presetCard_") + qstr(preset.id));
-        cards->addWidget(card, static_cast<int>(i / 2), static_cast<int>(i % 2));
+        cards->addWidget(card);
         presetCards_[preset.id] = card;
         connect(card, &QAbstractButton::clicked, this, [this, i] {
             VyrnSettings next = store_.settings();
@@ -163,8 +167,6 @@ HomePane::HomePane(QWidget* parent)
             store_.setSettings(next);  // one write: one save at most
         });
     }
-    cards->setColumnStretch(0, 1);
-    cards->setColumnStretch(1, 1);
     addSection(QStringLiteral("Style"))->addFullRow(grid, {10, 10, 10, 10});
 
     // Quick setup.
@@ -198,6 +200,7 @@ HomePane::HomePane(QWidget* parent)
 
     observer_ = store_.addObserver([this] { refreshSettings(); });
     connect(&preview_, &LivePreviewController::isPausedChanged, this, &HomePane::refreshPause);
+    connect(&theme::Changes::shared(), &theme::Changes::schemeChanged, this, &HomePane::refreshStatus);
     refreshSettings();
     refreshPause();
     refreshStatus();
@@ -217,7 +220,7 @@ void HomePane::refreshSettings() {
 
 void HomePane::refreshPause() {
     const bool paused = preview_.isPaused();
-    pause_->setIcon(theme::symbolIcon(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"), theme::primary(), 13));
+    pause_->setIcon(theme::symbolIcon(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"), kOverlayInk, 13));
     pause_->setProperty("symbol", paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     pause_->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }

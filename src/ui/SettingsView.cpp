@@ -1,16 +1,21 @@
 #include "ui/SettingsView.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/qt/QtText.h"
 #include "preview/FullscreenPreviewWindowController.h"
 #include "preview/LivePreviewController.h"
 #include "ui/AboutPane.h"
 #include "ui/AdvancedPane.h"
 #include "ui/CollectionPane.h"
 #include "ui/HomePane.h"
+#include "settings/VyrnSettingsStore.h"
+#include "ui/SaveFailureBanner.h"
 #include "ui/Theme.h"
 #include "ui/WidgetKit.h"
 
@@ -18,7 +23,7 @@ namespace umbrascope {
 
 namespace {
 
-QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using platform::qstr;
 
 QToolButton* toolButton(const QString& objectName, const QString& icon, const QString& text, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -27,6 +32,11 @@ QToolButton* toolButton(const QString& objectName, const QString& icon, const QS
     b->setIconSize({16, 16});
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setProperty("symbol", icon);
+    // The icon is drawn in the scheme's ink; redraw it when the scheme changes.
+    QObject::connect(&theme::Changes::shared(), &theme::Changes::schemeChanged, b,
+                     [b, icon] { b->setIcon(theme::symbolIcon(icon, theme::primary(), 16)); });
     if (!text.isEmpty()) {
         b->setText(text);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -47,6 +57,7 @@ SidebarRow::SidebarRow(SettingsTab tab, QWidget* parent) : QAbstractButton(paren
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(30);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void SidebarRow::paintEvent(QPaintEvent*) {
@@ -58,7 +69,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(QRectF(rect()), 6, 6);
     } else if (underMouse()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 14));
+        p.setBrush(theme::withOpacity(theme::primary(), 14 / 255.0));
         p.drawRoundedRect(QRectF(rect()), 6, 6);
     }
     const QColor ink = isChecked() ? QColor(Qt::white) : theme::primary();
@@ -77,7 +88,7 @@ SettingsSidebarView::SettingsSidebarView(SettingsNavigation& navigation, QWidget
     column->setContentsMargins(8, 14, 8, 10);
     column->setSpacing(2);
     auto* heading = makeLabel(QStringLiteral("Umbrascope"), theme::weighted(theme::captionFont(), QFont::DemiBold),
-                              theme::tertiary(), this);
+                              theme::Ink::tertiary, this);
     heading->setContentsMargins(10, 0, 0, 6);
     column->addWidget(heading);
     for (SettingsTab tab : allCases<SettingsTab>()) {
@@ -88,8 +99,9 @@ SettingsSidebarView::SettingsSidebarView(SettingsNavigation& navigation, QWidget
             navigation_.setSelectedTab(tab);
             showSelection();  // a click on the selected row must not uncheck it
         });
+        row->installEventFilter(this);
     }
-    auto* version = makeLabel(AppVersion::displayString(), theme::footnoteMonospaced(), theme::tertiary(), this);
+    auto* version = makeLabel(AppVersion::displayString(), theme::footnoteMonospaced(), theme::Ink::tertiary, this);
     version->setObjectName(QStringLiteral("versionRow"));
     version->setContentsMargins(6 + 4, 8 + 4, 6, 8);  // row insets: 4 on top, then the row's own padding
     version->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -100,19 +112,45 @@ SettingsSidebarView::SettingsSidebarView(SettingsNavigation& navigation, QWidget
 }
 
 void SettingsSidebarView::showSelection() {
-    for (auto& [tab, row] : rows_) row->setChecked(navigation_.selectedTab() == tab);
+    // Only the selected row is a Tab stop; the arrows reach the others.
+    for (auto& [tab, row] : rows_) {
+        const bool selected = navigation_.selectedTab() == tab;
+        row->setChecked(selected);
+        row->setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+bool SettingsSidebarView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<SidebarRow*>(watched)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            step(key == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsSidebarView::step(int by) {
+    const auto tabs = allCases<SettingsTab>();
+    const SettingsTab current = navigation_.selectedTab().value_or(SettingsTab::screensaver);
+    const auto at = static_cast<int>(std::find(tabs.begin(), tabs.end(), current) - tabs.begin());
+    const int next = std::clamp(at + by, 0, static_cast<int>(tabs.size()) - 1);
+    const SettingsTab tab = tabs[static_cast<std::size_t>(next)];
+    navigation_.setSelectedTab(tab);
+    rows_.at(tab)->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsSidebarView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), theme::sidebarBackground());
-    p.setPen(QColor(0, 0, 0, 120));
+    p.setPen(theme::separator());
     p.drawLine(width() - 1, 0, width() - 1, height());
 }
 
 // ---- Detail ----
 
-SettingsDetailView::SettingsDetailView(UpdaterManager& updater, QWidget* parent)
+SettingsDetailView::SettingsDetailView(ui::Updater* updater, QWidget* parent)
     : QWidget(parent), updater_(updater) {
     setObjectName(QStringLiteral("detail"));
     auto* column = new QVBoxLayout(this);
@@ -132,6 +170,7 @@ void SettingsDetailView::setTab(SettingsTab tab) {
         case SettingsTab::collection: {
             auto* collection = new CollectionPane(this);
             collection->setSearchText(collectionQuery_);
+            connect(collection, &CollectionPane::creatureChosen, this, &SettingsDetailView::creatureChosen);
             pane = collection;
             break;
         }
@@ -144,7 +183,7 @@ void SettingsDetailView::setTab(SettingsTab tab) {
 
 // ---- SettingsView ----
 
-SettingsView::SettingsView(SettingsNavigation& navigation, UpdaterManager& updater, QWidget* parent)
+SettingsView::SettingsView(SettingsNavigation& navigation, ui::Updater* updater, QWidget* parent)
     : QWidget(parent), navigation_(navigation) {
     setObjectName(QStringLiteral("settingsView"));
     setMinimumSize(720, 540);
@@ -165,7 +204,7 @@ SettingsView::SettingsView(SettingsNavigation& navigation, UpdaterManager& updat
     bar->setSpacing(4);
     back_ = toolButton(QStringLiteral("backButton"), QStringLiteral("chevron.left"), {}, toolbar);
     forward_ = toolButton(QStringLiteral("forwardButton"), QStringLiteral("chevron.right"), {}, toolbar);
-    title_ = makeLabel({}, theme::weighted(theme::scaled(font(), 1.18), QFont::DemiBold), theme::primary(), toolbar);
+    title_ = makeLabel({}, theme::weighted(theme::scaled(font(), 1.18), QFont::DemiBold), theme::Ink::primary, toolbar);
     title_->setObjectName(QStringLiteral("detailTitle"));
     title_->setContentsMargins(8, 0, 0, 0);
     auto* next = toolButton(QStringLiteral("toolbarNextButton"), QStringLiteral("forward.frame"), QStringLiteral("Next"), toolbar);
@@ -181,12 +220,29 @@ SettingsView::SettingsView(SettingsNavigation& navigation, UpdaterManager& updat
     bar->addWidget(fullscreen);
     right->addWidget(toolbar);
     auto* rule = new QWidget(this);
+    rule->setObjectName(QStringLiteral("toolbarRule"));
+    rule->setAttribute(Qt::WA_StyledBackground);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.45);"));
     right->addWidget(rule);
+    saveFailure_ = new ui::SaveFailureBanner(
+        [] { return ui::lastSettingsSaveError(VyrnSettingsStore::shared()); }, this);
+    auto* notices = new QHBoxLayout();
+    notices->setContentsMargins(20, 10, 20, 0);
+    notices->addWidget(saveFailure_);
+    right->addLayout(notices);
     detail_ = new SettingsDetailView(updater, this);
     right->addWidget(detail_, 1);
     split->addLayout(right, 1);
+    storeObserver_ = VyrnSettingsStore::shared().addObserver([this] { saveFailure_->refresh(); });
+
+    back_->setAccessibleName(QStringLiteral("Back"));
+    forward_->setAccessibleName(QStringLiteral("Forward"));
+    // Alt+Left and Alt+Right step through the history, as in a browser.
+    auto* backKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this, this, &SettingsView::goBack);
+    auto* forwardKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), this, this, &SettingsView::goForward);
+    backKey->setContext(Qt::WindowShortcut);
+    forwardKey->setContext(Qt::WindowShortcut);
+    connect(detail_, &SettingsDetailView::creatureChosen, this, &SettingsView::showChosenCreature);
 
     connect(back_, &QToolButton::clicked, this, &SettingsView::goBack);
     connect(forward_, &QToolButton::clicked, this, &SettingsView::goForward);
@@ -196,6 +252,16 @@ SettingsView::SettingsView(SettingsNavigation& navigation, UpdaterManager& updat
 
     detail_->setTab(navigation_.selectedTab().value_or(SettingsTab::screensaver));
     updateToolbar();
+}
+
+SettingsView::~SettingsView() { VyrnSettingsStore::shared().removeObserver(storeObserver_); }
+
+// The creature is shown on the Home preview; Back returns to the results.
+void SettingsView::showChosenCreature(int index) {
+    navigation_.setSelectedTab(SettingsTab::screensaver);
+    // The new preview started on the saved position; a creature outside its pool is reached
+    // by a jump.
+    LivePreviewController::shared().jumpTo(index);
 }
 
 void SettingsView::selectionChanged() {

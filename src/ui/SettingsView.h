@@ -12,7 +12,10 @@
 
 namespace umbrascope {
 
-class UpdaterManager;
+namespace ui {
+class Updater;
+class SaveFailureBanner;
+}
 
 // One section row of the sidebar: its icon and title, highlighted while selected.
 class SidebarRow : public QAbstractButton {
@@ -40,9 +43,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showSelection();
+    // Up and Down move the selection, and the keyboard with it, through the sections.
+    void step(int by);
 
     SettingsNavigation& navigation_;
     std::map<SettingsTab, SidebarRow*> rows_;
@@ -53,13 +59,17 @@ class SettingsDetailView : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsDetailView(UpdaterManager& updater, QWidget* parent = nullptr);
+    SettingsDetailView(ui::Updater* updater, QWidget* parent = nullptr);
     void setTab(SettingsTab tab);
     SettingsTab tab() const { return tab_; }
     QWidget* pane() const { return pane_; }
 
+signals:
+    // A search result on the Collection pane was chosen.
+    void creatureChosen(int index);
+
 private:
-    UpdaterManager& updater_;
+    ui::Updater* updater_;
     SettingsTab tab_ = SettingsTab::screensaver;
     QPointer<QWidget> pane_;
     // The collection search survives leaving and re-entering its pane, for this window.
@@ -71,12 +81,13 @@ class SettingsView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettingsView(SettingsNavigation& navigation, UpdaterManager& updater, QWidget* parent = nullptr);
+    explicit SettingsView(SettingsNavigation& navigation, ui::Updater* updater, QWidget* parent = nullptr);
 
     const std::vector<SettingsTab>& navigationHistory() const { return navigationHistory_; }
     int historyIndex() const { return historyIndex_; }
     SettingsDetailView* detail() const { return detail_; }
     SettingsSidebarView* sidebar() const { return sidebar_; }
+    ui::SaveFailureBanner* saveFailure() const { return saveFailure_; }
 
 private:
     void selectionChanged();
@@ -84,6 +95,7 @@ private:
     void goBack();
     void goForward();
     void updateToolbar();
+    void showChosenCreature(int index);
 
     SettingsNavigation& navigation_;
     std::vector<SettingsTab> navigationHistory_{SettingsTab::screensaver};
@@ -95,6 +107,11 @@ private:
     QLabel* title_;
     QToolButton* back_;
     QToolButton* forward_;
+    ui::SaveFailureBanner* saveFailure_;
+    std::uint64_t storeObserver_ = 0;
+
+public:
+    ~SettingsView() override;
 };
 
 }  // namespace umbrascope

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -9,42 +8,27 @@
 
 namespace umbrascope {
 
-class SettingsView;
+class SettingsWindow;
 
-// The settings window; at most one exists. Closing it drops it (and its history); the
-// selected section lives on in SettingsNavigation.
-class SettingsWindowController : public QMainWindow {
-    Q_OBJECT
+namespace ui {
+class Updater;
+}
 
+// The way to the settings window, of which at most one exists: opens it, brings it forward
+// and switches its section. Not a widget; the window is SettingsWindow.
+class SettingsWindowController {
 public:
+    SettingsWindowController() = delete;
+
     // Selects `tab` when given, creates the window when there is none, and brings it forward.
     static void show(std::optional<SettingsTab> tab = std::nullopt);
     // The open window, or nothing.
-    static SettingsWindowController* shared();
+    static SettingsWindow* shared();
 
     // Installs the application's menus into each new window's menu bar.
     static void setMenuInstaller(std::function<void(QMainWindow&)> installer);
-
-    SettingsView* view() const { return view_; }
-
-    // Brings the window forward and gives it the keyboard.
-    void showWindow();
-
-    // Where the window's frame is remembered between launches.
-    static constexpr const char* frameAutosaveName = "UmbrascopeSettingsWindow";
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    SettingsWindowController();
-    void saveFrame();
-    bool restoreFrame();
-
-    SettingsView* view_;
-    QTimer saveFrameSoon_;
+    // The update manager the About pane shows, where the build offers updates.
+    static void setUpdater(ui::Updater* updater);
 };
 
 }  // namespace umbrascope

@@ -36,7 +36,7 @@ SliderRow::SliderRow(double minimum, double maximum, QWidget* parent) : QWidget(
     slider_->setSingleStep(steps / 100);
     slider_->setPageStep(steps / 10);
     slider_->setCursor(Qt::PointingHandCursor);
-    label_ = makeLabel({}, theme::monospaced(font()), theme::secondary(), this);
+    label_ = makeLabel({}, theme::monospaced(font()), theme::Ink::secondary, this);
     label_->setObjectName(QStringLiteral("value"));
     label_->setFixedWidth(54);
     label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

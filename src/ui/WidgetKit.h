@@ -7,6 +7,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "ui/Theme.h"
+
+#include <QDialog>
+#include <QLayout>
+#include <QPointer>
+
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -101,9 +107,14 @@ public:
     QSize sizeHint() const override { return {44, 24}; }
     // What a pick in the chooser does; tests call it directly.
     void pick(const QColor& color);
+    // The open colour chooser, if any.
+    QDialog* dialog() const { return dialog_; }
 
 signals:
     void colorPicked(const QColor& color);
+    // The chooser opened; what the well showed then is what Cancel brings back.
+    void choosingStarted();
+    void cancelled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -111,6 +122,89 @@ protected:
 private:
     void choose();
     QColor color_;
+    QPointer<QDialog> dialog_;
+};
+
+// A label beside its control while both fit, the control under the label when they do not;
+// the control never gets less than its minimum width nor more than its preferred one.
+class LabeledRowLayout : public QLayout {
+public:
+    LabeledRowLayout(QWidget* label, QWidget* content, QWidget* parent);
+    ~LabeledRowLayout() override;
+
+    static constexpr int kSpacing = 12;
+    static constexpr int kStackedSpacing = 6;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+    // True when the content sits under the label at this width.
+    bool stacksAt(int width) const;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+    QList<QLayoutItem*> items_;  // label, content
+};
+
+// Lays its items out left to right and wraps them onto further lines when the width runs out.
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    // Items from this index on are pushed to the trailing edge of the last line they share.
+    void setTrailingFrom(int index) { trailingFrom_ = index; }
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+    QList<QLayoutItem*> items_;
+    int spacing_;
+    int trailingFrom_ = -1;
+};
+
+// Equal-width columns of cards, as many as fit up to a maximum, rows as many as needed.
+class CardGrid : public QLayout {
+public:
+    CardGrid(int maxColumns, int minCardWidth, QWidget* parent = nullptr, int spacing = 8);
+    ~CardGrid() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+    int columnsAt(int width) const;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+    QList<QLayoutItem*> items_;
+    int maxColumns_;
+    int minCardWidth_;
+    int spacing_;
 };
 
 // One rounded group of rows with a header above and a footer below, as in a grouped form.
@@ -133,14 +227,23 @@ private:
 };
 
 // The scrolling page of a pane: sections stacked with the form's spacing.
+// On wide windows the form keeps a readable width, centred, so a label and its control never
+// drift far apart.
 class FormPane : public QScrollArea {
     Q_OBJECT
 
 public:
     explicit FormPane(QWidget* parent = nullptr);
     FormSection* addSection(const QString& header = {}, const QString& footer = {});
+    // Places a widget above the sections (a notice, say), outside the groups.
+    void addNotice(QWidget* notice);
+
+    static constexpr int kMaxContentWidth = 760;
+    // The column holding the sections.
+    QWidget* content() const { return content_; }
 
 private:
+    QWidget* content_;
     QVBoxLayout* column_;
 };
 
@@ -160,9 +263,21 @@ private:
     int radius_;
 };
 
+// Keeps `pinned` in the top-trailing corner of `host`, 10 points in, above its other children.
+class CornerPin : public QObject {
+public:
+    CornerPin(QWidget* host, QWidget* pinned);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* host_;
+    QWidget* pinned_;
+};
+
 // A text label in a given font and colour.
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
-void setLabelColor(QLabel* label, const QColor& color);
+// The label keeps its role, so a change of scheme recolours it.
+QLabel* makeLabel(const QString& text, const QFont& font, theme::Ink ink, QWidget* parent = nullptr);
+void setLabelColor(QLabel* label, theme::Ink ink);
 
 // A button in the bordered-prominent (accent) style.
 void makeProminent(QAbstractButton* button);

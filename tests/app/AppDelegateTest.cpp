@@ -1,24 +1,51 @@
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QtTest>
 
 #include "app/UmbrascopeApp.h"
 #include "app/UpdaterManager.h"
+#include "preview/FullscreenPreviewWindow.h"
 #include "preview/FullscreenPreviewWindowController.h"
 #include "preview/LivePreviewController.h"
 #include "preview/VyrnPreviewCanvas.h"
 #include "ui/SettingsView.h"
+#include "ui/SettingsWindow.h"
 #include "ui/SettingsWindowController.h"
 #include "ui/UiTestSupport.h"
 
 using namespace umbrascope;
+
+namespace {
+
+// A menu text as shown: "&&" is an ampersand, a single "&" marks the mnemonic.
+QString shown(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+
+// The mnemonic letter of a menu text, lower-cased, or nothing.
+QChar mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return {};
+}
+
+}  // namespace
 
 class AppDelegateTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<UmbrascopeAppDelegate> delegate;
 
-    SettingsWindowController* window() { return SettingsWindowController::shared(); }
+    SettingsWindow* window() { return SettingsWindowController::shared(); }
     SettingsTab shownTab() { return window()->view()->detail()->tab(); }
     VyrnFourierEngine& homeEngine() {
         return window()->findChild<VyrnPreviewCanvas*>(QStringLiteral("homePreview"))->canvas().engine();
@@ -48,20 +75,25 @@ private slots:
         QCOMPARE(shownTab(), SettingsTab::screensaver);
         QVERIFY(delegate->updaterManager().isStarted());
         QVERIFY(!delegate->updaterManager().canCheckForUpdates());
-        QVERIFY(!delegate->applicationShouldTerminateAfterLastWindowClosed());
+        // Closing the last window ends the program here; the screen saver runs on its own.
+        QVERIFY(delegate->applicationShouldTerminateAfterLastWindowClosed());
     }
 
     void menus_data() {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("items");  // title | shortcut, "-" for a separator
+        // No update items (the package manager updates), no Hide Others / Show All; About and the
+        // maker's pages under Help.
         QTest::newRow("application") << "applicationMenu"
-                                     << QStringList{"About Umbrascope|", "Check for Updates\u2026|", "-",
-                                                    "Settings\u2026|Ctrl+,", "-", "Hide Umbrascope|Ctrl+H",
-                                                    "Hide Others|Ctrl+Alt+H", "Show All|", "-", "Quit Umbrascope|Ctrl+Q"};
+                                     << QStringList{"Settings\u2026|Ctrl+,", "-", "Hide Umbrascope|Ctrl+H", "-",
+                                                    "Quit Umbrascope|Ctrl+Q"};
         QTest::newRow("view") << "viewMenu"
                               << QStringList{"Fullscreen Preview|Ctrl+F", "Next Silhouette|Ctrl+]",
                                              "Previous Silhouette|Ctrl+[", "Pause / Resume|Ctrl+P"};
         QTest::newRow("window") << "windowMenu" << QStringList{"Close|Ctrl+W", "Minimize|Ctrl+M"};
+        QTest::newRow("help") << "helpMenu"
+                              << QStringList{"About Umbrascope|", "-", "Download & Media Kit|", "Play Web Version|",
+                                             "More Experiments at umbrascope.app|"};
     }
     void menus() {
         QFETCH(QString, menu);
@@ -73,12 +105,36 @@ private slots:
         QStringList actual;
         for (QAction* a : found->actions())
             actual << (a->isSeparator() ? QStringLiteral("-")
-                                        : a->text() + QLatin1Char('|') + a->shortcut().toString(QKeySequence::PortableText));
+                                        : shown(a->text()) + QLatin1Char('|') +
+                                              a->shortcut().toString(QKeySequence::PortableText));
         QCOMPARE(actual, items);
-        // The window's menu bar carries the three menus in order.
+        // Every item has a mnemonic of its own within its menu.
+        QSet<QChar> letters;
+        for (QAction* a : found->actions()) {
+            if (a->isSeparator()) continue;
+            const QChar letter = mnemonic(a->text());
+            QVERIFY2(!letter.isNull(), qPrintable(a->text()));
+            QVERIFY2(!letters.contains(letter), qPrintable(a->text()));
+            letters.insert(letter);
+        }
+        // The window's menu bar carries the menus in order, each with its own mnemonic.
         QStringList bar;
-        for (QAction* a : window()->menuBar()->actions()) bar << a->text();
-        QCOMPARE(bar, (QStringList{"Umbrascope", "View", "Window"}));
+        QSet<QChar> barLetters;
+        for (QAction* a : window()->menuBar()->actions()) {
+            bar << shown(a->text());
+            QVERIFY(!mnemonic(a->text()).isNull());
+            barLetters.insert(mnemonic(a->text()));
+        }
+        QCOMPARE(bar, (QStringList{"Umbrascope", "View", "Window", "Help"}));
+        QCOMPARE(barLetters.size(), bar.size());
+    }
+
+    void automaticCheckPreferenceOutlivesTheManager() {
+        UpdaterManager updates;
+        updates.setAutomaticChecksEnabled(true);
+        QVERIFY(UpdaterManager().automaticChecksEnabled());  // a later run reads it back
+        updates.setAutomaticChecksEnabled(false);
+        QVERIFY(!UpdaterManager().automaticChecksEnabled());
     }
 
     void aboutThenSettingsKeepsAbout() {
@@ -90,7 +146,7 @@ private slots:
         QCOMPARE(shownTab(), SettingsTab::screensaver);
     }
 
-    void closingKeepsTheApplicationAndReopenBringsTheWindowBack() {
+    void closingTheWindowAndReopenBringsItBack() {
         window()->view()->sidebar()->row(SettingsTab::collection)->click();
         QTest::keyClick(window(), Qt::Key_W, Qt::ControlModifier);  // Close
         QCoreApplication::processEvents();
@@ -98,7 +154,7 @@ private slots:
         QVERIFY(delegate->applicationShouldHandleReopen(false));
         QVERIFY(QTest::qWaitForWindowActive(window()));
         QCOMPARE(shownTab(), SettingsTab::collection);
-        SettingsWindowController* same = window();
+        SettingsWindow* same = window();
         QVERIFY(delegate->applicationShouldHandleReopen(true));
         QCOMPARE(window(), same);
         window()->view()->sidebar()->row(SettingsTab::screensaver)->click();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real umbrascope on a virtual X server: the settings window appears and animates,
-# closing it leaves the program running, a second launch brings the window back, and
-# "Quit Umbrascope" (Ctrl+Q) ends it. Exit 77 (skipped) without Xvfb, xdotool or ImageMagick.
+# a second launch hands over to it and leaves one window, closing the window ends the program,
+# SIGTERM ends it cleanly with its position saved, and "Quit Umbrascope" (Ctrl+Q) ends it.
+# Exit 77 (skipped) without Xvfb, xdotool or ImageMagick.
 set -u
 bin="$1/bin/umbrascope"
 for tool in xvfb-run xdotool import compare; do
@@ -40,24 +41,44 @@ changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 | cut -d' ' 
 echo "pixels changed between two screenshots: $changed"
 [ "${changed%%.*}" -gt 200 ] 2>/dev/null || fail "the preview is not drawing frames"
 
+ends() {  # waits for the program to end; sets status to its exit status, or "running"
+  status=running
+  for _ in $(seq 1 50); do
+    if ! kill -0 "$app" 2>/dev/null; then wait "$app"; status=$?; return; fi
+    sleep 0.2
+  done
+}
+
 if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  xdotool windowfocus --sync "$win" key --clearmodifiers ctrl+w
-  sleep 1
-  xdotool search --onlyvisible --name '^Umbrascope$' >/dev/null 2>&1 && fail "Close left the window open"
-  kill -0 "$app" 2>/dev/null || fail "closing the window ended the program"
   timeout 15 "$bin" >"$work/second.log" 2>&1 || fail "the second launch did not hand over and exit"
-  win=$(find_window) || fail "the second launch did not bring the window back"
+  sleep 0.5
+  [ "$(xdotool search --onlyvisible --name '^Umbrascope$' | wc -l)" = 1 ] || fail "the second launch opened another window"
+  kill -0 "$app" 2>/dev/null || fail "the second launch ended the first"
 fi
 
+# Closing the last window ends the program.
+xdotool windowfocus --sync "$win" key --clearmodifiers ctrl+w
+ends
+[ "$status" = 0 ] || { cat "$work/app.log"; fail "closing the window: exit status $status"; }
+
+# SIGTERM: a clean end that keeps the position.
+state="$XDG_DATA_HOME/Umbrascope/state.json"
+"$bin" >"$work/app.log" 2>&1 &
+app=$!
+win=$(find_window) || { cat "$work/app.log"; fail "the settings window did not appear again"; }
+sleep 1
+rm -f "$state"
+kill -TERM "$app"
+ends
+[ "$status" = 0 ] || { cat "$work/app.log"; fail "SIGTERM: exit status $status"; }
+[ -s "$state" ] || fail "SIGTERM did not save the playback position"
+
+"$bin" >"$work/app.log" 2>&1 &
+app=$!
+win=$(find_window) || { cat "$work/app.log"; fail "the settings window did not appear again"; }
 xdotool windowfocus --sync "$win" key --clearmodifiers ctrl+q
-for _ in $(seq 1 50); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 "$app" 2>/dev/null && fail "Quit Umbrascope did not end the program"
-wait "$app"
-status=$?
-[ "$status" = 0 ] || { cat "$work/app.log"; fail "exit status $status"; }
+ends
+[ "$status" = 0 ] || { cat "$work/app.log"; fail "Quit Umbrascope: exit status $status"; }
 echo "ok"
 INNER
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "preview/FullscreenPreviewWindow.h"
 #include "preview/FullscreenPreviewWindowController.h"
 #include "settings/VyrnSettingsStore.h"
 

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "platform/MainThreadQueue.h"
+#include "preview/FullscreenPreviewWindow.h"
 #include "preview/FullscreenPreviewWindowController.h"
 #include "settings/VyrnSettingsPersistence.h"
 #include "settings/VyrnSettingsStore.h"
@@ -31,7 +32,7 @@ class FullscreenPreviewTest : public QObject {
 
     FakeScreenSaverService service;
 
-    FullscreenPreviewWindowController* open() {
+    FullscreenPreviewWindow* open() {
         FullscreenPreviewWindowController::show();
         auto* preview = FullscreenPreviewWindowController::current();
         if (preview && !QTest::qWaitForWindowExposed(preview)) return nullptr;
@@ -99,6 +100,21 @@ private slots:
         QCOMPARE(preview->canvasView()->engine().settings().showName, !before);
         QTest::keyClick(preview, Qt::Key_H, Qt::ShiftModifier);
         QCOMPARE(VyrnSettingsPersistence::load().showName, before);
+        preview->close();
+    }
+
+    void restingPointerHidesAndComesBackOnMovement() {
+        auto* preview = open();
+        QVERIFY(preview);
+        QVERIFY(!preview->isPointerHidden());
+        QCOMPARE(preview->cursor().shape(), Qt::ArrowCursor);
+        QTest::qWait(FullscreenPreviewWindow::kPointerIdleMs / 2);
+        QVERIFY(!preview->isPointerHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isPointerHidden(), FullscreenPreviewWindow::kPointerIdleMs);
+        QCOMPARE(preview->cursor().shape(), Qt::BlankCursor);
+        QTest::mouseMove(preview->canvasView(), QPoint(40, 40));
+        QVERIFY(!preview->isPointerHidden());
+        QCOMPARE(preview->cursor().shape(), Qt::ArrowCursor);
         preview->close();
     }
 

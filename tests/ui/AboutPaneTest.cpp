@@ -2,13 +2,30 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/UpdaterManager.h"
+#include "umbrascope/Version.h"
 #include "shapes/VyrnDataset.h"
 #include "ui/AboutPane.h"
 #include "ui/SettingsNavigation.h"
 #include "ui/UiTestSupport.h"
 
 using namespace umbrascope;
+
+// An update manager as the other platform's build has one: a preference and a can-check flag.
+class FakeUpdater : public ui::Updater {
+public:
+    bool canCheck = false;
+    bool automatic = false;
+    int checks = 0;
+    bool canCheckForUpdates() const override { return canCheck; }
+    void requestUpdateCheck() override { ++checks; }
+    bool automaticChecksEnabled() const override { return automatic; }
+    void setAutomaticChecksEnabled(bool enabled) override { automatic = enabled; }
+    void setCanCheck(bool value) {
+        if (value == canCheck) return;
+        canCheck = value;
+        emit canCheckForUpdatesChanged();
+    }
+};
 
 class AboutPaneTest : public QObject {
     Q_OBJECT
@@ -24,11 +41,41 @@ private slots:
     void initTestCase() { test::applyTheme(); }
 
     void versionAndLibrary() {
-        UpdaterManager updates;
-        AboutPane pane(updates);
+        AboutPane pane(nullptr);
         QCOMPARE(find<QLabel>(pane, QStringLiteral("versionValue"))->text(), QStringLiteral("1.1.0 (3)"));
         QCOMPARE(find<QLabel>(pane, QStringLiteral("creaturesValue"))->text(),
                  QString::number(VyrnDataset::shared().count) + QStringLiteral(" outlines (Gen 1\u20139)"));
+        // The program sets the version from the build; the pane shows that one.
+        QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), qsizetype(kVersion.size())));
+        qApp->setProperty("buildNumber", QString::fromUtf8(kBuildNumber.data(), qsizetype(kBuildNumber.size())));
+        AboutPane versioned(nullptr);
+        QCOMPARE(find<QLabel>(versioned, QStringLiteral("versionValue"))->text(),
+                 QStringLiteral("%1 (%2)").arg(QString::fromUtf8(kVersion.data(), qsizetype(kVersion.size())),
+                                              QString::fromUtf8(kBuildNumber.data(), qsizetype(kBuildNumber.size()))));
+        QCoreApplication::setApplicationVersion({});
+        qApp->setProperty("buildNumber", QVariant());
+    }
+
+    void linuxBuildsOfferNoUpdateControls() {
+        QVERIFY(!ui::kOffersUpdates);
+        FakeUpdater updates;
+        AboutPane pane(&updates);
+        QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("automaticChecksToggle")));
+        QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("checkForUpdatesButton")));
+        QStringList headers;
+        for (auto* h : pane.findChildren<QLabel*>(QStringLiteral("sectionHeader"))) headers << h->text();
+        QCOMPARE(headers, (QStringList{"Umbrascope for Linux", "Fullscreen Preview Shortcuts", "Website"}));
+    }
+
+    void shortcutKeysDrawnByAFontThatHasThem() {
+        AboutPane pane(nullptr);
+        const auto keys = pane.findChildren<QLabel*>(QStringLiteral("shortcutKey"));
+        QCOMPARE(keys.size(), 5);
+        for (QLabel* key : keys) {
+            const QFontMetrics metrics(key->font());
+            for (const QChar c : key->text())
+                QVERIFY2(c.isSpace() || metrics.inFont(c), qPrintable(key->text()));
+        }
     }
 
     void versionFallbacks_data() {
@@ -47,45 +94,39 @@ private slots:
         QCOMPARE(AppVersion::compose(shortVersion, build), text);
     }
 
-    void automaticChecksReadBackFromThePreferences() {
-        UpdaterManager updates;
+    // The update controls of a build that offers updates.
+    void automaticChecksToggleReadsTheManagerEachTime() {
+        FakeUpdater updates;
         {
-            AboutPane pane(updates);
+            AboutPane pane(&updates, nullptr, true);
             auto* toggle = find<ToggleSwitch>(pane, QStringLiteral("automaticChecksToggle"));
             pane.show();
-            const bool before = toggle->isChecked();
+            QVERIFY(!toggle->isChecked());
             QTest::mouseClick(toggle, Qt::LeftButton);
-            QCOMPARE(updates.automaticChecksEnabled(), !before);
+            QVERIFY(updates.automatic);
             QTest::mouseClick(toggle, Qt::LeftButton);
-            QTest::mouseClick(toggle, Qt::LeftButton);
-            QCOMPARE(updates.automaticChecksEnabled(), !before);
-            updates.setAutomaticChecksEnabled(false);
+            QVERIFY(!updates.automatic);
+            updates.automatic = true;
         }
-        AboutPane reopened(updates);
-        QVERIFY(!find<ToggleSwitch>(reopened, QStringLiteral("automaticChecksToggle"))->isChecked());
-        // Another manager (a later run) reads the same preference.
-        updates.setAutomaticChecksEnabled(true);
-        UpdaterManager later;
-        QVERIFY(later.automaticChecksEnabled());
+        AboutPane reopened(&updates, nullptr, true);
+        QVERIFY(find<ToggleSwitch>(reopened, QStringLiteral("automaticChecksToggle"))->isChecked());
     }
 
     void checkButtonFollowsCanCheck() {
-        UpdaterManager updates;
-        QVERIFY(!updates.canCheckForUpdates());
-        AboutPane pane(updates);
+        FakeUpdater updates;
+        AboutPane pane(&updates, nullptr, true);
         auto* check = find<QPushButton>(pane, QStringLiteral("checkForUpdatesButton"));
         QCOMPARE(check->text(), QStringLiteral("Check for Updates\u2026"));
         QVERIFY(!check->isEnabled());
-        QSignalSpy changed(&updates, &UpdaterManager::canCheckForUpdatesChanged);
-        updates.setCanCheckForUpdates(true);
+        updates.setCanCheck(true);
         QVERIFY(check->isEnabled());
-        updates.setCanCheckForUpdates(true);
-        QCOMPARE(changed.count(), 1);
+        pane.show();
+        QTest::mouseClick(check, Qt::LeftButton);
+        QCOMPARE(updates.checks, 1);
     }
 
     void shortcutsAndLinks() {
-        UpdaterManager updates;
-        AboutPane pane(updates);
+        AboutPane pane(nullptr);
         QStringList rows;
         for (auto* label : pane.findChildren<QLabel*>(QStringLiteral("rowLabel"))) rows << label->text();
         for (const char* name : {"Next", "Previous", "Pause / Resume", "Toggle Name", "Exit Fullscreen"})

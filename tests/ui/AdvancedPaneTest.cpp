@@ -1,3 +1,4 @@
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -6,6 +7,7 @@
 #include <cmath>
 
 #include "preview/ColorConversion.h"
+#include "preview/LivePreviewController.h"
 #include "ui/AdvancedPane.h"
 #include "ui/UiTestSupport.h"
 #include "install/InstallTestSupport.h"
@@ -193,6 +195,81 @@ private slots:
         QCOMPARE(centre.posts.size(), std::size_t(1));
         QVERIFY(!rowShown(QStringLiteral("primaryLineWell")));
         QCOMPARE(find<SliderRow>(QStringLiteral("speedSlider"))->valueLabel()->text(), QStringLiteral("1.00\u00d7"));
+    }
+
+    void resetCanBeUndone() {
+        edit([](VyrnSettings& s) {
+            s.speed = 2.5;
+            s.customStrand1 = RGBColor{12.25, 200, 99.5};
+        });
+        const VyrnSettings before = store.settings();
+        auto* undoRow = find<QWidget>(QStringLiteral("resetUndoRow"));
+        QVERIFY(!undoRow->isVisible());
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("resetButton")), Qt::LeftButton);
+        QCOMPARE(store.settings(), VyrnSettings::defaultSettings());
+        QVERIFY(undoRow->isVisible());
+        centre.posts.clear();
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("undoResetButton")), Qt::LeftButton);
+        QCOMPARE(store.settings(), before);  // exactly, in one write
+        QCOMPARE(centre.posts.size(), std::size_t(1));
+        QVERIFY(!undoRow->isVisible());
+
+        // A change after the reset ends the offer: Undo would throw that change away.
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("resetButton")), Qt::LeftButton);
+        QVERIFY(undoRow->isVisible());
+        edit([](VyrnSettings& s) { s.speed = 1.5; });
+        QVERIFY(!undoRow->isVisible());
+        // Resetting what is already the default offers nothing to undo.
+        store.setSettings(VyrnSettings::defaultSettings());
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("resetButton")), Qt::LeftButton);
+        QVERIFY(!undoRow->isVisible());
+    }
+
+    static bool near(const RGBColor& a, const RGBColor& b) {
+        return std::abs(a.r - b.r) < 0.01 && std::abs(a.g - b.g) < 0.01 && std::abs(a.b - b.b) < 0.01;
+    }
+
+    // The colour under the chooser's cursor reaches the settings (and the previews) at once;
+    // Cancel puts back exactly what was stored, OK keeps the pick.
+    void colourChooserPreviewsLiveAndCancelReverts() {
+        edit([](VyrnSettings& s) {
+            s.colorMode = ColorMode::custom;
+            s.customStrand2 = RGBColor{10.5, 20.25, 30.125};  // not a whole 8-bit colour
+        });
+        const RGBColor stored = store.settings().customStrand2;
+        auto* well = find<ColorWell>(QStringLiteral("secondaryLineWell"));
+        QTest::mouseClick(well, Qt::LeftButton);
+        auto* chooser = qobject_cast<QColorDialog*>(well->dialog());
+        QVERIFY(chooser);
+        QVERIFY(chooser->isVisible());
+        chooser->setCurrentColor(QColor(200, 100, 50));
+        QVERIFY(near(store.settings().customStrand2, RGBColor{200, 100, 50}));
+        QCOMPARE(well->color(), QColor(200, 100, 50));
+        chooser->setCurrentColor(QColor(0, 255, 0));
+        QVERIFY(near(store.settings().customStrand2, RGBColor{0, 255, 0}));
+        chooser->reject();
+        QCOMPARE(store.settings().customStrand2, stored);
+
+        QTest::mouseClick(well, Qt::LeftButton);
+        chooser = qobject_cast<QColorDialog*>(well->dialog());
+        QVERIFY(chooser);
+        chooser->setCurrentColor(QColor(1, 2, 3));
+        chooser->accept();
+        QVERIFY(near(store.settings().customStrand2, RGBColor{1, 2, 3}));
+    }
+
+    void pausedCueFollowsThePauseState() {
+        auto& previews = LivePreviewController::shared();
+        previews.setPaused(false);
+        auto* cue = find<QLabel>(QStringLiteral("pausedCue"));
+        QVERIFY(!cue->isVisible());
+        previews.togglePause();
+        QVERIFY(cue->isVisible());
+        QCOMPARE(cue->text(), QStringLiteral("Paused"));
+        // Over the preview, inside it.
+        QVERIFY(cue->parentWidget()->rect().contains(cue->geometry()));
+        previews.togglePause();
+        QVERIFY(!cue->isVisible());
     }
 
     void reinstallAndRemoveFeedback() {

@@ -3,7 +3,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <QScrollBar>
+
 #include "preview/LivePreviewController.h"
+#include "settings/VyrnStatePersistence.h"
 #include "shapes/VyrnGeneration.h"
 #include "ui/CollectionPane.h"
 #include "ui/UiTestSupport.h"
@@ -182,20 +185,21 @@ private slots:
     void search_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("numbers");
-        // The library runs from id 1025 down to 1, so results come highest first.
-        QTest::newRow("trimmed and lower-cased") << "  Fri  " << QStringList{"#0700", "#0025"};
+        // The library runs from id 1025 down to 1, so within a rank results come highest first.
+        // The exact number leads, then names starting with the query, then the rest.
+        QTest::newRow("trimmed, lower-cased, prefix first") << "  Fri  " << QStringList{"#0025", "#0700"};
         QTest::newRow("upper case name") << "FRILLO" << QStringList{"#0025"};
         QTest::newRow("inner space stays") << "fri llo" << QStringList{};
         QTest::newRow("#0151 only") << "#0151" << QStringList{"#0151"};
         QTest::newRow("0151") << "0151" << QStringList{"#0151"};
         QTest::newRow("151") << "151" << QStringList{"#0151"};
         QTest::newRow("#0025") << "#0025" << QStringList{"#0025"};
-        QTest::newRow("025 matches zero-filled forms")
-            << "025" << QStringList{"#1025", "#0259", "#0258", "#0257", "#0256", "#0255", "#0254", "#0253", "#0252",
-                                    "#0251", "#0250", "#0025"};
-        QTest::newRow("1 is capped at 12")
-            << "1" << QStringList{"#1100", "#1025", "#1024", "#1023", "#1022", "#1021", "#1020", "#1019", "#1018",
-                                  "#1017", "#1016", "#1015"};
+        QTest::newRow("025: 25 itself, then zero-filled forms")
+            << "025" << QStringList{"#0025", "#1025", "#0259", "#0258", "#0257", "#0256", "#0255", "#0254", "#0253",
+                                    "#0252", "#0251", "#0250"};
+        QTest::newRow("1 is capped at 12, #0001 first")
+            << "1" << QStringList{"#0001", "#1100", "#1025", "#1024", "#1023", "#1022", "#1021", "#1020", "#1019",
+                                  "#1018", "#1017", "#1016"};
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("blank") << "   " << QStringList{};
         QTest::newRow("no match") << "zzz" << QStringList{};
@@ -208,7 +212,23 @@ private slots:
         field->setFocus();
         QTest::keyClicks(field, query);
         QCOMPARE(resultNumbers(), numbers);
-        QCOMPARE(find<QWidget>(QStringLiteral("searchResultsRow"))->isVisible(), !numbers.isEmpty());
+        const bool searching = !query.trimmed().isEmpty();
+        QCOMPARE(find<QWidget>(QStringLiteral("searchResultsRow"))->isVisible(), searching);
+        QCOMPARE(find<QLabel>(QStringLiteral("noMatches"))->isVisible(), searching && numbers.isEmpty());
+    }
+
+    void resultsScrollIntoView() {
+        pane->resize(520, 420);  // the section starts below the fold
+        QCoreApplication::processEvents();
+        auto* field = find<QLineEdit>(QStringLiteral("searchField"));
+        QVERIFY(field->mapTo(pane->viewport(), QPoint(0, 0)).y() > pane->viewport()->height());
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("ko"));
+        QTRY_VERIFY(pane->verticalScrollBar()->value() > 0);
+        const QRect viewport = pane->viewport()->rect();
+        auto* first = find<QWidget>(QStringLiteral("searchResults"))->findChildren<SearchResultRow*>().first();
+        QVERIFY(viewport.contains(QRect(field->mapTo(pane->viewport(), QPoint(0, 0)), field->size())));
+        QVERIFY(viewport.contains(QRect(first->mapTo(pane->viewport(), QPoint(0, 0)), first->size())));
     }
 
     void resultRowShowsTheCreatureAndJumps() {
@@ -231,6 +251,24 @@ private slots:
         QCOMPARE(canvas.engine().nextIndexValue(), int(row->itemIndex()));
         QCOMPARE(find<QLineEdit>(QStringLiteral("searchField"))->text(), QStringLiteral("frillo"));
         QCOMPARE(store.settings(), before);
+    }
+
+    void resultWithoutAnyPreviewSetsTheSharedPosition() {
+        QVERIFY(!LivePreviewController::shared().onScreenEngine());
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("searchField")), QStringLiteral("frillo"));
+        QCoreApplication::processEvents();
+        SearchResultRow* row = find<QWidget>(QStringLiteral("searchResults"))->findChildren<SearchResultRow*>().first();
+        QSignalSpy chosen(pane.get(), &CollectionPane::creatureChosen);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toInt(), int(row->itemIndex()));
+        const auto saved = VyrnStatePersistence::load();
+        QVERIFY(saved);
+        QCOMPARE(saved->currentIndex, row->itemIndex());
+        QVERIFY(!saved->isMorphing);
+        // A new preview over the same library starts on it.
+        VyrnCanvasView next(store.settings(), false, nullptr, {}, library.get());
+        QCOMPARE(next.engine().currentIndex(), int(row->itemIndex()));
     }
 
     void creatureOutsideEveryGenerationShowsGenOne() {
