@@ -18,6 +18,7 @@ KNOWN_LICENCES = [
     (r"^MIT\b", "Expat"),
     (r"^Apache License 2\.0", "Apache-2.0"),
     (r"Public Domain Dedication", "CC-PDDC"),
+    (r"Creative Commons Attribution 4\.0", "CC-BY-4.0"),
     (r"Fonts are free for any use", "Aegyptus-Symbola"),
 ]
 LIBRARY_FILES = "usr/share/umbrascope/vyrn-meta.json usr/share/umbrascope/vyrn.bin"
@@ -30,14 +31,17 @@ def field_text(text):
 
 
 def sections(credits):
-    """(title, fields, quoted licence text) for every '## ' section."""
+    """(title, fields, quoted licence text) for every '### ' artwork set of the '## The artwork'
+    section. A '- Copyright …' line counts as the set's author."""
+    artwork = re.split(r"^## ", credits, flags=re.M)
+    artwork = next((b for b in artwork if b.startswith("The artwork")), "")
     out = []
-    for block in re.split(r"^## ", credits, flags=re.M)[1:]:
+    for block in re.split(r"^### ", artwork, flags=re.M)[1:]:
         title, _, body = block.partition("\n")
         fields, key = {}, None
         quoted = []
         for line in body.split("\n"):
-            m = re.match(r"- (\w+): (.*)", line)
+            m = re.match(r"- (\w+): (.*)", line) or re.match(r"- (Copyright)\b(.*)", line)
             if m:
                 key = m.group(1)
                 fields[key] = m.group(2).strip()
@@ -49,6 +53,8 @@ def sections(credits):
             else:
                 key = None
         out.append((title.strip(), fields, "\n".join(quoted)))
+    if not out:
+        sys.exit("make-copyright.py: CREDITS.md has no artwork sets under '## The artwork'")
     return out
 
 
@@ -81,7 +87,9 @@ def main():
     holders, names, bodies = [], [], {}
     for title, fields, quoted in sections(credits):
         licence = fields.get("Licence")
-        authors = fields.get("Authors") or fields.get("Author")
+        authors = fields.get("Authors") or fields.get("Author") or fields.get("Copyright")
+        if not authors and re.search(r"public domain", licence or "", re.I):
+            authors = "its contributors, who dedicated it to the public domain"
         if not licence or not authors:
             sys.exit(f"make-copyright.py: CREDITS.md section '{title}' lacks an author or a licence")
         name = short_name(licence, title)

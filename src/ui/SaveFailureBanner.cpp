@@ -8,10 +8,7 @@
 
 namespace umbrascope::ui {
 
-std::optional<Error> lastSettingsSaveError(const VyrnSettingsStore&) {
-    // The store does not report its save failures yet; until it does there is nothing to show.
-    return std::nullopt;
-}
+std::optional<Error> lastSettingsSaveError(const VyrnSettingsStore& store) { return store.lastSaveError(); }
 
 SaveFailureBanner::SaveFailureBanner(Source source, QWidget* parent) : QLabel(parent), source_(std::move(source)) {
     setObjectName(QStringLiteral("saveFailure"));

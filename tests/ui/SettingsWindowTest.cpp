@@ -16,6 +16,7 @@
 #include "ui/SettingsWindow.h"
 #include "ui/SettingsWindowController.h"
 #include "ui/FocusRing.h"
+#include "support/FaultInjection.h"
 #include "ui/SaveFailureBanner.h"
 #include "ui/UiTestSupport.h"
 #include "ui/WidgetKit.h"
@@ -409,6 +410,24 @@ private slots:
         freshWindow();
         QVERIFY(view().saveFailure());
         QVERIFY(view().saveFailure()->isHidden());
+    }
+
+    // The window's line follows the store: a real write failing with a full disk shows it,
+    // naming the file and the reason; the next good save takes it away.
+    void saveFailureOfTheStoreReachesTheWindow() {
+        freshWindow();
+        auto& store = VyrnSettingsStore::shared();
+        auto* banner = view().saveFailure();
+        {
+            test::InjectedFault full("write", ENOSPC);
+            store.update([](VyrnSettings& s) { s.speed = 2.25; });
+            QVERIFY(banner->isVisible());
+            QVERIFY(banner->text().contains(QString::fromStdString(std::generic_category().message(ENOSPC))));
+            QVERIFY(banner->text().contains(QStringLiteral(".plist")) || banner->text().contains(QStringLiteral(".json")));
+        }
+        store.update([](VyrnSettings& s) { s.speed = 1.5; });
+        QVERIFY(banner->isHidden());
+        store.setSettings(VyrnSettings::defaultSettings());
     }
 
     void rememberedFrame() {
