@@ -12,7 +12,7 @@ using namespace umbrascope;
 
 static void BM_ActiveCount(benchmark::State& state) {
     const VyrnDataset& library = VyrnDataset::shared();
-    const std::vector<int> generations{1, 3, 5, 7, 9};
+    const std::vector<std::int64_t> generations{1, 3, 5, 7, 9};
     for (auto _ : state) benchmark::DoNotOptimize(library.buildPool(PoolMode::generations, generations).closest.size());
 }
 BENCHMARK(BM_ActiveCount);

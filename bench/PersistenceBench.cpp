@@ -15,14 +15,14 @@ static void BM_SettingsSave(benchmark::State& state) {
     VyrnSettings s;
     for (auto _ : state) {
         s.speed += 0.001;  // every save a new document, as while a slider is dragged
-        VyrnSettingsPersistence::save(s, false);
+        if (!VyrnSettingsPersistence::save(s, false)) state.SkipWithError("settings save failed");
     }
 }
 BENCHMARK(BM_SettingsSave)->Unit(benchmark::kMicrosecond);
 
 static void BM_SettingsLoad(benchmark::State& state) {
     test::TempHome home;
-    VyrnSettingsPersistence::save(VyrnSettings{}, false);
+    if (!VyrnSettingsPersistence::save(VyrnSettings{}, false)) state.SkipWithError("settings save failed");
     for (auto _ : state) benchmark::DoNotOptimize(VyrnSettingsPersistence::load());
 }
 BENCHMARK(BM_SettingsLoad)->Unit(benchmark::kMicrosecond);
@@ -32,14 +32,14 @@ static void BM_PlaybackSave(benchmark::State& state) {
     VyrnPlaybackState p;
     for (auto _ : state) {
         p.timeMs += 16.7;
-        VyrnStatePersistence::save(p);
+        if (!VyrnStatePersistence::save(p)) state.SkipWithError("playback save failed");
     }
 }
 BENCHMARK(BM_PlaybackSave)->Unit(benchmark::kMicrosecond);
 
 static void BM_PlaybackLoad(benchmark::State& state) {
     test::TempHome home;
-    VyrnStatePersistence::save(VyrnPlaybackState{});
+    if (!VyrnStatePersistence::save(VyrnPlaybackState{})) state.SkipWithError("playback save failed");
     for (auto _ : state) benchmark::DoNotOptimize(VyrnStatePersistence::load());
 }
 BENCHMARK(BM_PlaybackLoad)->Unit(benchmark::kMicrosecond);

@@ -46,14 +46,18 @@ std::optional<std::string> displayProblem(const std::string& platformArgument) {
 // fullscreen preview's when it is open, else the settings window's preview (still there while
 // the windows close on the way out).
 void savePlaybackPosition() {
+    VyrnFourierEngine* engine = nullptr;
     if (auto* fullscreen = FullscreenPreviewWindowController::current()) {
-        if (auto* canvas = fullscreen->canvasView()) VyrnStatePersistence::save(canvas->engine().playbackState());
-        return;
+        if (auto* canvas = fullscreen->canvasView()) engine = &canvas->engine();
+    } else {
+        auto& previews = LivePreviewController::shared();
+        engine = previews.onScreenEngine();
+        if (!engine) engine = previews.liveEngine();
     }
-    auto& previews = LivePreviewController::shared();
-    VyrnFourierEngine* engine = previews.onScreenEngine();
-    if (!engine) engine = previews.liveEngine();
-    if (engine) VyrnStatePersistence::save(engine->playbackState());
+    if (!engine) return;
+    // On the way out there is no window left to say so in.
+    if (const auto saved = VyrnStatePersistence::save(engine->playbackState()); !saved)
+        std::fprintf(stderr, "umbrascope: cannot save the playback position: %s\n", saved.error().description.c_str());
 }
 
 }  // namespace

@@ -73,7 +73,9 @@ void CollectionPane::jumpEverywhere(int index, LivePreviewController& previews) 
     state.nextIndex = -1;  // let the engine choose what follows by its own order
     state.isMorphing = false;
     state.phaseTimeMs = 0;
-    VyrnStatePersistence::save(state);
+    // A failed write shows in the window's save-failure line at the next settings save; the
+    // jump itself still happens in every preview opened in this process.
+    (void)VyrnStatePersistence::save(state);
 }
 
 // ---- SearchResultRow ----

@@ -120,7 +120,7 @@ HomePane::HomePane(QWidget* parent)
     auto* delayLayout = new QHBoxLayout(delayRow_);
     delayLayout->setContentsMargins(38, 0, 0, 0);
     delayLayout->setSpacing(8);
-    auto* delayLabel = makeLabel(QStringLiteral("Start after"), theme::captionFont(), theme::secondary(), delayRow_);
+    auto* delayLabel = makeLabel(QStringLiteral("Start after"), theme::captionFont(), theme::Ink::secondary, delayRow_);
     delay_ = new QSpinBox(delayRow_);
     delay_->setObjectName(QStringLiteral("idleDelaySpin"));
     delay_->setRange(ScreensaverInstaller::kMinIdleMinutes, ScreensaverInstaller::kMaxIdleMinutes);
