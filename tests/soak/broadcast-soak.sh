@@ -18,14 +18,22 @@ run() {
   mkdir -p "$work/$name"
   env HOME="$work/$name" XDG_CONFIG_HOME="$work/$name/.config" XDG_DATA_HOME="$work/$name/.local/share" "$@"
 }
+# The same in the background: the subshell becomes the program, so $! is the program's own pid.
+start() {
+  local name=$1; shift
+  mkdir -p "$work/$name"
+  exec env HOME="$work/$name" XDG_CONFIG_HOME="$work/$name/.config" XDG_DATA_HOME="$work/$name/.local/share" "$@"
+}
 
 timeMs() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["timeMs"])' "$1" 2>/dev/null || echo -1; }
 cpuTicks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 soak() {
-  run app "$app" >"$work/app.log" 2>&1 & local appPid=$!
-  run saver "$saver" >"$work/saver.log" 2>&1 & local saverPid=$!
-  run peer "$peer" >"$work/peer.log" 2>&1 & local peerPid=$!
+  start app "$app" >"$work/app.log" 2>&1 & local appPid=$!
+  start saver "$saver" >"$work/saver.log" 2>&1 & local saverPid=$!
+  start peer "$peer" >"$work/peer.log" 2>&1 & local peerPid=$!
+  # Whatever way this ends, none of them outlives it.
+  trap "kill $appPid $saverPid $peerPid 2>/dev/null || true" EXIT
   local appState="$work/app/.local/share/Umbrascope/state.json"
   local saverState="$work/saver/.local/share/Umbrascope/state.json"
   for _ in $(seq 300); do
@@ -71,6 +79,6 @@ soak() {
   return $failed
 }
 
-export -f soak run timeMs cpuTicks
+export -f soak run start timeMs cpuTicks
 export app saver peer sender seconds work
 dbus-run-session -- bash -c soak
