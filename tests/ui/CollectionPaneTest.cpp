@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(saved->currentIndex, row->itemIndex());
         QVERIFY(!saved->isMorphing);
         // A new preview over the same library starts on it.
-        VyrnCanvasView next(store.settings(), false, nullptr, {}, library.get());
+        VyrnCanvasView next(store.settings(), false, nullptr, {.playback = PlaybackStore::user()}, library.get());
         QCOMPARE(next.engine().currentIndex(), int(row->itemIndex()));
     }
 
