@@ -10,6 +10,8 @@
 
 using namespace umbrascope;
 
+using umbrascope::ui::CollectionPane;
+
 static void BM_ActiveCount(benchmark::State& state) {
     const VyrnDataset& library = VyrnDataset::shared();
     const std::vector<std::int64_t> generations{1, 3, 5, 7, 9};

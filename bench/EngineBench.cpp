@@ -7,6 +7,12 @@
 
 using namespace umbrascope;
 
+using umbrascope::engine::CanvasRecorder;
+using umbrascope::engine::EngineOptions;
+using umbrascope::engine::PlaybackStore;
+using umbrascope::engine::ShapeCache;
+using umbrascope::engine::systemUniformSource;
+
 namespace {
 
 const VyrnDataset& library() {
@@ -87,7 +93,7 @@ BENCHMARK(BM_MorphStartColdCache)->Unit(benchmark::kMicrosecond);
 
 void BM_BestShift(benchmark::State& state) {
     static const auto lib = bench::creatureLikeLibrary(2);
-    VyrnShapeCache cache(*lib);
+    ShapeCache cache(*lib);
     const auto a = cache.getShape(0), b = cache.getShape(1);
     for (auto _ : state) benchmark::DoNotOptimize(VyrnFourierEngine::bestShift(a->full, b->full));
 }

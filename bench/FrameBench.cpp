@@ -12,6 +12,9 @@
 
 using namespace umbrascope;
 
+using umbrascope::engine::PlaybackStore;
+using umbrascope::engine::systemUniformSource;
+
 namespace {
 
 const VyrnDataset& library() {

@@ -6,10 +6,12 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "engine/VyrnShapeCache.h"
+#include "engine/ShapeCache.h"
 #include "shapes/VyrnDataset.h"
 
 using namespace umbrascope;
+
+using umbrascope::engine::ShapeCache;
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,7 +64,7 @@ BENCHMARK(BM_BuildPool)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_SynthesiseCreature(benchmark::State& state) {
     static const auto lib = VyrnDataset::loadFrom(libraryDir());
-    VyrnShapeCache cache(*lib);
+    ShapeCache cache(*lib);
     int i = 0;
     // Walking more creatures than the cache holds makes every call a miss: full + low + normals.
     for (auto _ : state) {

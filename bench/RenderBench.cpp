@@ -10,6 +10,11 @@
 
 using namespace umbrascope;
 
+using umbrascope::engine::PlaybackStore;
+using umbrascope::engine::systemUniformSource;
+using umbrascope::render::QPainterCanvas;
+using umbrascope::render::SvgCanvas;
+
 namespace {
 
 const VyrnDataset& library() {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <functional>
 
-namespace umbrascope {
+namespace umbrascope::app {
 
 // One instance per session: the first registers this service on the session bus; a later
 // launch asks it to reopen instead of starting a second application.
@@ -12,8 +12,8 @@ class ReopenService : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.umbrascope.Umbrascope")
 
 public:
-    static constexpr const char* serviceName = "org.umbrascope.Umbrascope";
-    static constexpr const char* objectPath = "/org/umbrascope/Umbrascope";
+    static constexpr const char* kServiceName = "org.umbrascope.Umbrascope";
+    static constexpr const char* kObjectPath = "/org/umbrascope/Umbrascope";
 
     explicit ReopenService(std::function<void()> reopen, QObject* parent = nullptr)
         : QObject(parent), reopen_(std::move(reopen)) {}
@@ -29,4 +29,4 @@ private:
     std::function<void()> reopen_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::app

@@ -14,7 +14,13 @@
 #include "ui/SettingsWindowController.h"
 #include "ui/Updater.h"
 
-namespace umbrascope {
+using umbrascope::preview::FullscreenPreviewWindowController;
+using umbrascope::preview::LivePreviewController;
+using umbrascope::ui::AboutPane;
+using umbrascope::ui::SettingsTab;
+using umbrascope::ui::SettingsWindowController;
+
+namespace umbrascope::app {
 
 void activateApplication() {
     if (auto* window = SettingsWindowController::shared()) {
@@ -126,9 +132,9 @@ void UmbrascopeAppDelegate::buildMainMenu() {
         addItem(help, QStringLiteral("openAbout"), QStringLiteral("&About Umbrascope"), {}, &UmbrascopeAppDelegate::openAbout);
         help->addSeparator();
         const std::pair<const char*, const char*> links[] = {
-            {"&Download && Media Kit", AboutPane::downloadUrl},
-            {"Play &Web Version", AboutPane::webVersionUrl},
-            {"More &Experiments at umbrascope.app", AboutPane::homeUrl},
+            {"&Download && Media Kit", AboutPane::kDownloadUrl},
+            {"Play &Web Version", AboutPane::kWebVersionUrl},
+            {"More &Experiments at umbrascope.app", AboutPane::kHomeUrl},
         };
         int n = 0;
         for (const auto& [title, url] : links)
@@ -153,4 +159,4 @@ void UmbrascopeAppDelegate::nextSilhouette() { LivePreviewController::shared().s
 void UmbrascopeAppDelegate::prevSilhouette() { LivePreviewController::shared().showPrevious(); }
 void UmbrascopeAppDelegate::togglePause() { LivePreviewController::shared().togglePause(); }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::app

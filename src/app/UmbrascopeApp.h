@@ -10,7 +10,7 @@
 
 class QMainWindow;
 
-namespace umbrascope {
+namespace umbrascope::app {
 
 class UpdaterManager;
 
@@ -68,4 +68,4 @@ private:
 // Brings every window of the application forward and gives it the keyboard.
 void activateApplication();
 
-}  // namespace umbrascope
+}  // namespace umbrascope::app

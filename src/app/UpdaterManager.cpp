@@ -5,7 +5,7 @@
 
 #include "platform/PreferenceStore.h"
 
-namespace umbrascope {
+namespace umbrascope::app {
 
 UpdaterManager& UpdaterManager::shared() {
     static UpdaterManager* manager = new UpdaterManager();
@@ -31,18 +31,18 @@ void UpdaterManager::requestUpdateCheck() {
 }
 
 bool UpdaterManager::automaticChecksEnabled() const {
-    const auto store = platform::openPreferencesSuite(preferencesSuite);
+    const auto store = platform::openPreferencesSuite(kPreferencesSuite);
     if (!store) return false;
-    const auto value = store->data(automaticChecksKey);
+    const auto value = store->data(kAutomaticChecksKey);
     return value && value->size() == 1 && (*value)[0] == 1;
 }
 
 void UpdaterManager::setAutomaticChecksEnabled(bool enabled) {
-    auto store = platform::openPreferencesSuite(preferencesSuite);
+    auto store = platform::openPreferencesSuite(kPreferencesSuite);
     if (!store) return;
     const std::array<std::uint8_t, 1> value{static_cast<std::uint8_t>(enabled ? 1 : 0)};
-    store->setData(automaticChecksKey, value);
+    store->setData(kAutomaticChecksKey, value);
     (void)store->synchronize();
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::app

@@ -4,7 +4,7 @@
 
 #include "ui/Updater.h"
 
-namespace umbrascope {
+namespace umbrascope::app {
 
 // The application's contact with software updates. This platform has no update framework, so
 // no check can ever start: canCheckForUpdates stays false. The automatic-check preference is
@@ -33,8 +33,8 @@ public:
     void setActivateApplication(std::function<void()> activate) { activate_ = std::move(activate); }
 
     // The preferences suite and key that hold the automatic-check choice.
-    static constexpr const char* preferencesSuite = ui::kPreferencesSuite;
-    static constexpr const char* automaticChecksKey = "AutomaticallyCheckForUpdates";
+    static constexpr const char* kPreferencesSuite = ui::kPreferencesSuite;
+    static constexpr const char* kAutomaticChecksKey = "AutomaticallyCheckForUpdates";
 
     // Where an update framework reports whether a check can start now; none does here.
     void setCanCheckForUpdates(bool value);
@@ -45,4 +45,4 @@ private:
     std::function<void()> activate_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::app

@@ -9,14 +9,14 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SessionBus.h"
+#include "platform/X11Display.h"
 #include "platform/qt/DbusNotificationCenter.h"
 #include "platform/qt/DbusSessionBus.h"
 #include "platform/qt/QtMainThreadQueue.h"
+#include "platform/qt/TerminationSignals.h"
 #include "preview/FullscreenPreviewWindow.h"
 #include "preview/FullscreenPreviewWindowController.h"
 #include "preview/LivePreviewController.h"
-#include "saver/TerminationSignals.h"
-#include "saver/X11Window.h"
 #include "settings/VyrnStatePersistence.h"
 #include "ui/ColorSchemeWatcher.h"
 #include "ui/FocusRing.h"
@@ -25,6 +25,13 @@
 #include "umbrascope/Version.h"
 
 using namespace umbrascope;
+
+using umbrascope::app::ReopenService;
+using umbrascope::app::UmbrascopeAppDelegate;
+using umbrascope::platform::TerminationSignals;
+using umbrascope::preview::FullscreenPreviewWindowController;
+using umbrascope::preview::LivePreviewController;
+using umbrascope::ui::SettingsWindowController;
 
 namespace {
 
@@ -38,7 +45,7 @@ std::optional<std::string> displayProblem(const std::string& platformArgument) {
     if (!platform.empty() && platform.rfind("xcb", 0) != 0) return std::nullopt;  // offscreen, wayland, vnc, …
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty()) return std::string("no display to open the window on (DISPLAY is not set)");
-    if (!x11::displayReachable()) return "cannot open display " + display.toStdString();
+    if (!platform::x11DisplayReachable()) return "cannot open display " + display.toStdString();
     return std::nullopt;
 }
 
@@ -99,13 +106,13 @@ int main(int argc, char** argv) {
 
     ui::ColorSchemeWatcher colorScheme;
     colorScheme.start();
-    theme::apply(app, colorScheme.scheme());
+    ui::theme::apply(app, colorScheme.scheme());
     QObject::connect(&colorScheme, &ui::ColorSchemeWatcher::schemeChanged, &app,
-                     [&app](theme::Scheme scheme) { theme::apply(app, scheme); });
+                     [&app](ui::theme::Scheme scheme) { ui::theme::apply(app, scheme); });
     ui::FocusRing::install();
     // The installed icon when the desktop's theme has it; the bundled symbol otherwise.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.umbrascope.Umbrascope"),
-                                                 QIcon(theme::symbolPixmap(QStringLiteral("screensaver"), theme::accent(), 64))));
+                                                 QIcon(ui::theme::symbolPixmap(QStringLiteral("screensaver"), ui::theme::accent(), 64))));
 
     // A polite end (the session closing, kill) keeps the position like Quit does.
     TerminationSignals termination;

@@ -21,6 +21,10 @@
 using namespace umbrascope;
 using namespace umbrascope::cli;
 
+using umbrascope::engine::PlaybackStore;
+using umbrascope::engine::UniformSource;
+using umbrascope::render::SvgCanvas;
+
 namespace {
 
 constexpr int kBadInput = 1;

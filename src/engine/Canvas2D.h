@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // A colour with components and alpha in 0 … 1 (not premultiplied).
 struct CanvasColor {
@@ -105,4 +105,4 @@ public:
     virtual void strokePath(const CanvasPath& path) = 0;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

@@ -1,6 +1,6 @@
 #include "engine/CanvasRecorder.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 void CanvasRecorder::fillRect(double x, double y, double width, double height, const CanvasColor& color) {
     ops_.push_back(Op::fillRect);
@@ -50,4 +50,4 @@ void CanvasRecorder::clear() {
     strokes_.clear();
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

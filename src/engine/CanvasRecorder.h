@@ -6,7 +6,7 @@
 #include "engine/Canvas2D.h"
 #include "engine/CanvasState.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // A canvas that keeps what it was asked to draw, with the drawing state each stroke saw.
 class CanvasRecorder final : public Canvas2D {
@@ -51,4 +51,4 @@ private:
     std::vector<Stroke> strokes_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

@@ -5,7 +5,7 @@
 
 #include "engine/Canvas2D.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // The blurred shadow every stroke paints beneath itself while it is set.
 struct CanvasShadow {
@@ -48,4 +48,4 @@ private:
     std::vector<CanvasState> saved_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

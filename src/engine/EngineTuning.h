@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // The engine's fixed tuning. Times are engine milliseconds, angles radians.
 namespace tuning {
@@ -29,4 +29,4 @@ inline constexpr double kSaveIntervalMs = 1000;
 // A jump this far into a morph counts the morph as completed.
 inline constexpr double kJumpCompletesMorphMs = 60;
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

@@ -4,7 +4,7 @@
 #include <memory>
 #include <random>
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 UniformSource systemUniformSource() {
     auto gen = std::make_shared<std::mt19937_64>(std::random_device{}());
@@ -18,4 +18,4 @@ int drawIndex(const UniformSource& random, int n) {
     return std::clamp(i, 0, n - 1);
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // A uniform draw in [0, 1). Injected so tests can pin the draws.
 using UniformSource = std::function<double()>;
@@ -13,4 +13,4 @@ UniformSource systemUniformSource();
 // A uniform integer in 0 … n − 1 from one draw (n ≥ 1).
 int drawIndex(const UniformSource& random, int n);
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

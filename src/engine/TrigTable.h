@@ -7,7 +7,7 @@
 
 #include "engine/PointList.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // cos and sin of 2π·m/160 for m = 0 … 159. Every angle f·θ_k with an integer f is one of
 // these, so the per-frame sums need one sin/cos pair per term instead of one per sample.
@@ -49,4 +49,4 @@ private:
     }
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

@@ -7,6 +7,22 @@
 
 #include "settings/VyrnStatePersistence.h"
 
+using umbrascope::engine::Canvas2D;
+using umbrascope::engine::EngineOptions;
+using umbrascope::engine::FrameRenderer;
+using umbrascope::engine::PlaybackStore;
+using umbrascope::engine::PointList;
+using umbrascope::engine::StrandRole;
+using umbrascope::engine::UniformSource;
+using umbrascope::engine::easedMorphProgress;
+using umbrascope::engine::kHoldFloorMs;
+using umbrascope::engine::kJumpCompletesMorphMs;
+using umbrascope::engine::kMaxStepMs;
+using umbrascope::engine::kMorphFloorMs;
+using umbrascope::engine::kSamples;
+using umbrascope::engine::kSaveIntervalMs;
+using umbrascope::engine::strandRole;
+
 namespace umbrascope {
 
 namespace {
@@ -29,11 +45,15 @@ int mod3(std::int64_t v) { return static_cast<int>(((v % 3) + 3) % 3); }
 
 }  // namespace
 
+namespace engine {
+
 double easedMorphProgress(double phaseTimeMs, double morphSeconds) {
     const double p = phaseTimeMs / std::max(morphSeconds * 1000.0, kMorphFloorMs);
     if (!(p >= 0)) return 0;  // negative or NaN
     return 0.5 - 0.5 * std::cos(std::min(p, 1.0) * std::numbers::pi);
 }
+
+}  // namespace engine
 
 VyrnFourierEngine::VyrnFourierEngine(const VyrnDataset& dataset, VyrnSettings settings, EngineOptions options)
     : dataset_(dataset),
@@ -63,7 +83,7 @@ VyrnFourierEngine::VyrnFourierEngine(const VyrnDataset& dataset, VyrnSettings se
         nextIndexValue_ = computeNextIndex(currentIndex_);
     }
 
-    motion_.updateFree(0, timeMs_, VyrnFrameRenderer::drawnLook(settings_).ripple);
+    motion_.updateFree(0, timeMs_, FrameRenderer::drawnLook(settings_).ripple);
     if (isMorphing_) computeShifts();
     stepColors(16.7);
 }
@@ -82,7 +102,7 @@ void VyrnFourierEngine::step(double dtMs) {
     if (!std::isfinite(a)) a = 0;
     timeMs_ += a;
     phaseTimeMs_ += a;
-    motion_.updateFree(a, timeMs_, VyrnFrameRenderer::drawnLook(settings_).ripple);
+    motion_.updateFree(a, timeMs_, FrameRenderer::drawnLook(settings_).ripple);
     saveAccumMs_ += dt;
 
     bool saved = false;
@@ -207,7 +227,7 @@ void VyrnFourierEngine::draw(Canvas2D& canvas, double width, double height) {
     renderer_.drawBackground(canvas, width, height, settings_);
     if (!hasCreatures() || !(width > 1) || !(height > 1)) return;
     const double m = morphProgress();
-    motion_.updateNoise(m, timeMs_, VyrnFrameRenderer::drawnLook(settings_).noise);
+    motion_.updateNoise(m, timeMs_, FrameRenderer::drawnLook(settings_).noise);
     const auto current = shapeCache_.getShape(currentIndex_);
     const auto next = m > 0 ? shapeCache_.getShape(nextIndexValue_) : current;
     renderer_.drawStrands(canvas, width, height,
@@ -231,11 +251,15 @@ void VyrnFourierEngine::reportDisplayedItem() {
     if (onActiveItemChange) onActiveItemChange(*item);
 }
 
+namespace engine {
+
 PlaybackStore PlaybackStore::user(std::function<void(const Error&)> onFailedSave) {
     return {&VyrnStatePersistence::load, [onFailedSave = std::move(onFailedSave)](const VyrnPlaybackState& state) {
                 auto saved = VyrnStatePersistence::save(state);
                 if (!saved && onFailedSave) onFailedSave(saved.error());
             }};
 }
+
+}  // namespace engine
 
 }  // namespace umbrascope

@@ -8,17 +8,21 @@
 #include "engine/Canvas2D.h"
 #include "engine/EngineTuning.h"
 #include "engine/RandomSource.h"
-#include "engine/VyrnFrameRenderer.h"
-#include "engine/VyrnOrganicMotion.h"
-#include "engine/VyrnSequencer.h"
-#include "engine/VyrnShapeCache.h"
-#include "engine/VyrnStrandColors.h"
+#include "engine/FrameRenderer.h"
+#include "engine/OrganicMotion.h"
+#include "engine/Sequencer.h"
+#include "engine/ShapeCache.h"
+#include "engine/StrandColors.h"
 #include "platform/Result.h"
 #include "settings/VyrnPlaybackState.h"
 #include "settings/VyrnSettings.h"
 #include "shapes/VyrnDataset.h"
 
 namespace umbrascope {
+
+namespace engine {
+
+struct EngineTestAccess;
 
 // Where an engine resumes from and saves its position to.
 struct PlaybackStore {
@@ -40,18 +44,20 @@ struct EngineOptions {
     PlaybackStore playback = PlaybackStore::none();
 };
 
+}  // namespace engine
+
 // The animation of one drawing surface: holds a creature's outline, morphs it into the
 // next, moves the free strand and the noise, eases the colours and paints frames.
 // Never reads a clock: its owner passes elapsed time to step. Main thread only.
 class VyrnFourierEngine {
 public:
     // The dataset must outlive the engine (the shared library lives for the process).
-    VyrnFourierEngine(const VyrnDataset& dataset, VyrnSettings settings, EngineOptions options = {});
+    VyrnFourierEngine(const VyrnDataset& dataset, VyrnSettings settings, engine::EngineOptions options = {});
 
     // Advances by dtMs of real time (clamped to 0 … 100 ms).
     void step(double dtMs);
     // Paints one frame of width × height surface units.
-    void draw(Canvas2D& canvas, double width, double height);
+    void draw(engine::Canvas2D& canvas, double width, double height);
     // Starts a full morph to library index `index` now; out-of-range indices are ignored.
     void jumpTo(int index);
     void updateSettings(const VyrnSettings& settings);
@@ -85,10 +91,10 @@ public:
     VyrnPlaybackState playbackState() const;
 
     // The cyclic even offset that best lays outline b onto outline a (smaller offset on ties).
-    static int bestShift(const PointList& a, const PointList& b);
+    static int bestShift(const engine::PointList& a, const engine::PointList& b);
 
 private:
-    friend struct VyrnEngineTestAccess;
+    friend struct engine::EngineTestAccess;
 
     int pickInitialIndex() const { return sequencer_.pickInitialIndex(); }
     void pushHistory(int index) { sequencer_.pushHistory(index); }
@@ -104,15 +110,15 @@ private:
     // drawn, before the motion draws its random terms.
     const VyrnDataset& dataset_;
     VyrnSettings settings_;
-    PlaybackStore playback_;
-    UniformSource random_;
-    VyrnSequencer sequencer_;
-    VyrnShapeCache shapeCache_;
+    engine::PlaybackStore playback_;
+    engine::UniformSource random_;
+    engine::Sequencer sequencer_;
+    engine::ShapeCache shapeCache_;
     std::optional<VyrnPlaybackState> saved_;
     double timeMs_ = 0;
-    VyrnOrganicMotion motion_;
-    VyrnStrandColors colors_;
-    VyrnFrameRenderer renderer_;
+    engine::OrganicMotion motion_;
+    engine::StrandColors colors_;
+    engine::FrameRenderer renderer_;
 
     int stage_ = 0;
     int currentIndex_ = 0;
@@ -125,6 +131,8 @@ private:
 };
 
 // Eased progress of a morph phaseTimeMs into a morph of morphSeconds (floor 100 ms).
+namespace engine {
 double easedMorphProgress(double phaseTimeMs, double morphSeconds);
+}
 
 }  // namespace umbrascope

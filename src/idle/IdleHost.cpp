@@ -6,6 +6,8 @@
 
 #include "install/ScreensaverInstaller.h"
 
+using umbrascope::install::ScreensaverInstaller;
+
 namespace umbrascope::idle {
 
 namespace {

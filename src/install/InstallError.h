@@ -1,6 +1,6 @@
 #pragma once
 
-namespace umbrascope {
+namespace umbrascope::install {
 
 // The program's own error codes in the "Umbrascope" domain (errors are umbrascope::Error).
 enum class InstallErrorCode : int {
@@ -13,4 +13,4 @@ enum class InstallErrorCode : int {
     settingsUnavailable = 6,
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::install

@@ -29,7 +29,7 @@
 #define UMBRASCOPE_VERSION "0"
 #endif
 
-namespace umbrascope {
+namespace umbrascope::install {
 
 namespace fs = std::filesystem;
 using install::Host;
@@ -136,13 +136,13 @@ std::optional<Shipped> shipped() {
     // An installed application keeps its helper programs in <prefix>/libexec/umbrascope.
     const fs::path libexec = app.parent_path() / "libexec" / "umbrascope";
     for (const fs::path& dir : {libexec, app}) {
-        const fs::path saver = dir / ScreensaverInstaller::saverProgramName;
+        const fs::path saver = dir / ScreensaverInstaller::kSaverProgramName;
         if (!isProgram(saver)) continue;
         Shipped s;
         s.saver = saver;
         for (const fs::path& d : {dir, app}) {
-            if (isProgram(d / ScreensaverInstaller::idleProgramName)) {
-                s.idle = d / ScreensaverInstaller::idleProgramName;
+            if (isProgram(d / ScreensaverInstaller::kIdleProgramName)) {
+                s.idle = d / ScreensaverInstaller::kIdleProgramName;
                 break;
             }
         }
@@ -156,8 +156,8 @@ std::optional<Shipped> shipped() {
 }
 
 fs::path copyDir() { return ScreensaverInstaller::userDataDir(); }
-fs::path copiedSaver() { return copyDir() / "bin" / ScreensaverInstaller::saverProgramName; }
-fs::path copiedIdle() { return copyDir() / "bin" / ScreensaverInstaller::idleProgramName; }
+fs::path copiedSaver() { return copyDir() / "bin" / ScreensaverInstaller::kSaverProgramName; }
+fs::path copiedIdle() { return copyDir() / "bin" / ScreensaverInstaller::kIdleProgramName; }
 fs::path versionFile() { return copyDir() / "version"; }
 fs::path stateFile() { return copyDir() / "hosts.json"; }
 
@@ -191,8 +191,8 @@ Result<void> makeCopy(const Shipped& s) {
         std::error_code ec;
         TRY(makeFolder(staging / "bin"));
         TRY(makeFolder(staging / "share" / "umbrascope"));
-        TRY(copyFile(s.saver, staging / "bin" / ScreensaverInstaller::saverProgramName));
-        if (!s.idle.empty()) TRY(copyFile(s.idle, staging / "bin" / ScreensaverInstaller::idleProgramName));
+        TRY(copyFile(s.saver, staging / "bin" / ScreensaverInstaller::kSaverProgramName));
+        if (!s.idle.empty()) TRY(copyFile(s.idle, staging / "bin" / ScreensaverInstaller::kIdleProgramName));
         for (const char* name : {"vyrn-meta.json", "vyrn.bin"}) {
             if (somethingExists(s.library / name))
                 TRY(copyFile(s.library / name, staging / "share" / "umbrascope" / name));
@@ -418,7 +418,7 @@ Result<void> gsettings(const std::vector<std::string>& arguments) {
 
 std::optional<fs::path> mateRunnableSaver() {
     for (const fs::path& dir : hackDirs()) {
-        if (isProgram(dir / ScreensaverInstaller::saverProgramName)) return dir / ScreensaverInstaller::saverProgramName;
+        if (isProgram(dir / ScreensaverInstaller::kSaverProgramName)) return dir / ScreensaverInstaller::kSaverProgramName;
     }
     return std::nullopt;
 }
@@ -715,7 +715,7 @@ fs::path ScreensaverInstaller::userDataDir() {
     return data.empty() ? fs::path{} : data / "umbrascope";
 }
 
-fs::path ScreensaverInstaller::launcherPath() { return userDataDir() / saverProgramName; }
+fs::path ScreensaverInstaller::launcherPath() { return userDataDir() / kSaverProgramName; }
 
 fs::path ScreensaverInstaller::xscreensaverPreferencesPath() { return platform::homeDir() / ".xscreensaver"; }
 
@@ -898,4 +898,4 @@ Result<void> ScreensaverInstaller::setIdleDelayMinutes(int minutes) {
     return {};
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::install

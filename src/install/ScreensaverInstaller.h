@@ -8,7 +8,7 @@
 #include "install/HostDetection.h"
 #include "platform/Result.h"
 
-namespace umbrascope {
+namespace umbrascope::install {
 
 // How the screen saver stands with the session's screen-saver host.
 enum class HostState {
@@ -46,8 +46,8 @@ struct ScreensaverStatus {
 // idle host; nothing is written outside the user's XDG folders.
 class ScreensaverInstaller {
 public:
-    static constexpr const char* saverProgramName = "umbrascope-saver";
-    static constexpr const char* idleProgramName = "umbrascope-idle";
+    static constexpr const char* kSaverProgramName = "umbrascope-saver";
+    static constexpr const char* kIdleProgramName = "umbrascope-idle";
 
     // The saver program shipped with the application: installed beside it under
     // libexec/umbrascope, or in the application's own folder (build tree, unpacked folder).
@@ -103,4 +103,4 @@ public:
     static void overrideBundleLocations(std::optional<BundleLocations> locations);
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::install

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace umbrascope::wallpaperstore {
+namespace umbrascope::install::wallpaperstore {
 
 namespace {
 
@@ -65,7 +65,7 @@ bool patchIdleSection(PlistValue& section, std::span<const std::uint8_t> configu
     PlistArray* choices = idleChoices(section);
     if (!choices) return false;
     PlistValue& first = choices->front();
-    first.set("Provider", PlistString{screenSaverProvider});
+    first.set("Provider", PlistString{kScreenSaverProvider});
     first.set("Configuration", PlistData(configuration.begin(), configuration.end()));
     PlistValue* idle = section.find("Idle");
     idle->set("LastSet", now());
@@ -117,4 +117,4 @@ std::optional<std::string> idleModule(std::span<const std::uint8_t> storeBytes) 
     return relative->text;
 }
 
-}  // namespace umbrascope::wallpaperstore
+}  // namespace umbrascope::install::wallpaperstore

@@ -10,12 +10,12 @@
 #include "platform/PropertyList.h"
 #include "platform/Result.h"
 
-namespace umbrascope {
+namespace umbrascope::install {
 
 // The system's wallpaper store (a property list of sections, each with an idle choice).
 namespace wallpaperstore {
 
-inline constexpr const char* screenSaverProvider = "com.apple.wallpaper.choice.screen-saver";
+inline constexpr const char* kScreenSaverProvider = "com.apple.wallpaper.choice.screen-saver";
 
 // The binary property list { "module": { "relative": moduleUrl } } an idle choice carries.
 Result<std::vector<std::uint8_t>> choiceConfiguration(const std::string& moduleUrl);
@@ -41,4 +41,4 @@ Result<std::vector<std::uint8_t>> patchedStore(std::span<const std::uint8_t> sto
 std::optional<std::string> idleModule(std::span<const std::uint8_t> storeBytes);
 
 }  // namespace wallpaperstore
-}  // namespace umbrascope
+}  // namespace umbrascope::install

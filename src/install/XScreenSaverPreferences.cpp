@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-namespace umbrascope::xscreensaver {
+namespace umbrascope::install::xscreensaver {
 
 namespace {
 
@@ -337,4 +337,4 @@ std::string unregisterProgram(std::string_view text, std::string_view marker, st
     return joinLines(lines);
 }
 
-}  // namespace umbrascope::xscreensaver
+}  // namespace umbrascope::install::xscreensaver

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace umbrascope::xscreensaver {
+namespace umbrascope::install::xscreensaver {
 
 // Edits the text of an XScreenSaver preferences file (~/.xscreensaver). Lines the edit does not
 // need to change come back byte for byte, so the user's other settings, comments and layout
@@ -39,9 +39,9 @@ std::vector<std::string> programEntries(std::string_view text);
 // The entry of "programs:" that "selected:" points at while "mode:" is one; nothing otherwise.
 std::optional<std::string> selectedProgram(std::string_view text);
 
-}  // namespace umbrascope::xscreensaver
+}  // namespace umbrascope::install::xscreensaver
 
-namespace umbrascope::xscreensaver {
+namespace umbrascope::install::xscreensaver {
 
 // Takes every entry holding marker out of "programs:" again and sets "mode:" and "selected:"
 // to the given values (the ones from before the program was registered); a selection that
@@ -49,4 +49,4 @@ namespace umbrascope::xscreensaver {
 std::string unregisterProgram(std::string_view text, std::string_view marker, std::string_view mode,
                               std::optional<long> selected);
 
-}  // namespace umbrascope::xscreensaver
+}  // namespace umbrascope::install::xscreensaver

@@ -3,7 +3,7 @@
 #include <QColorSpace>
 #include <algorithm>
 
-namespace umbrascope {
+namespace umbrascope::preview {
 
 RGBColor fromColor(const QColor& color) {
     if (!color.isValid()) return {255, 255, 255};
@@ -19,4 +19,4 @@ QColor toQColor(const RGBColor& c, double alpha) {
                             static_cast<float>(unit(c.b)), static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

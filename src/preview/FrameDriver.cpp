@@ -12,6 +12,13 @@
 
 #include "render/GlowRenderer.h"
 
+using umbrascope::engine::Canvas2D;
+using umbrascope::engine::CanvasColor;
+using umbrascope::engine::CanvasPath;
+using umbrascope::engine::CanvasRecorder;
+using umbrascope::engine::EngineOptions;
+using umbrascope::render::GlowRenderer;
+
 namespace umbrascope::preview {
 
 namespace {

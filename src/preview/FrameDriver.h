@@ -47,7 +47,7 @@ public:
     static constexpr int kTile = 32;
 
     // The engine runs over the shared library unless another one (outliving the driver) is given.
-    explicit FrameDriver(const VyrnSettings& settings, EngineOptions options = {}, const VyrnDataset* dataset = nullptr,
+    explicit FrameDriver(const VyrnSettings& settings, engine::EngineOptions options = {}, const VyrnDataset* dataset = nullptr,
                          QObject* parent = nullptr);
     ~FrameDriver() override;
 
@@ -105,7 +105,7 @@ private:
         const void* bits = nullptr;
         QSize size;
         qreal dpr = 0;
-        CanvasColor background;
+        engine::CanvasColor background;
         bool operator==(const TargetKey&) const = default;
     };
     // Texts, fonts and places of the overlays for one frame.
@@ -134,8 +134,8 @@ private:
     double logicalDpi_ = 96;
     OverlayLayout overlay_;
 
-    QPainterCanvas canvas_;
-    CanvasRecorder recorded_;
+    render::QPainterCanvas canvas_;
+    engine::CanvasRecorder recorded_;
     QImage frame_;
 
     TargetKey key_;

@@ -6,7 +6,9 @@
 
 #include "settings/VyrnSettingsStore.h"
 
-namespace umbrascope {
+using umbrascope::engine::PlaybackStore;
+
+namespace umbrascope::preview {
 
 FullscreenPreviewWindow::FullscreenPreviewWindow(VyrnSettingsStore& store)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), store_(store) {
@@ -98,4 +100,4 @@ void FullscreenPreviewWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

@@ -8,8 +8,10 @@
 #include "preview/VyrnCanvasView.h"
 
 namespace umbrascope {
-
 class VyrnSettingsStore;
+}
+
+namespace umbrascope::preview {
 
 // The fullscreen preview: one borderless black window over the primary screen with a canvas
 // and a keyboard remote. Its canvas is independent of the settings window's previews.
@@ -46,4 +48,4 @@ private:
     bool pointerHidden_ = false;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

@@ -7,7 +7,7 @@
 #include "preview/FullscreenPreviewWindow.h"
 #include "settings/VyrnSettingsStore.h"
 
-namespace umbrascope {
+namespace umbrascope::preview {
 
 namespace {
 
@@ -46,4 +46,4 @@ void FullscreenPreviewWindowController::show() {
     preview->inhibitScreenSaver();
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace umbrascope {
+namespace umbrascope::preview {
 
 class FullscreenPreviewWindow;
 
@@ -16,4 +16,4 @@ public:
     static FullscreenPreviewWindow* current();
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace umbrascope {
+namespace umbrascope::preview {
 
 LivePreviewController& LivePreviewController::shared() {
     static LivePreviewController* controller = new LivePreviewController();
@@ -88,4 +88,4 @@ void LivePreviewController::showPrevious() {
     });
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

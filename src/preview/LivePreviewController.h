@@ -7,7 +7,7 @@
 
 #include "preview/VyrnCanvasView.h"
 
-namespace umbrascope {
+namespace umbrascope::preview {
 
 // Links the settings window's preview canvases to the controls: publishes the creature on
 // screen and the pause state, and fans jump, next, previous and pause out to every canvas.
@@ -55,4 +55,4 @@ private:
     std::vector<QPointer<VyrnCanvasView>> views_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

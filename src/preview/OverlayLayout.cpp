@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace umbrascope {
+namespace umbrascope::preview {
 
 OverlayMetrics overlayMetrics(double width, double height) {
     const double side = std::min(width, height);
@@ -35,4 +35,4 @@ std::string badgeNumberText(std::int64_t id) {
     return buffer;
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

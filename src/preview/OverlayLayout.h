@@ -5,7 +5,7 @@
 
 #include "settings/VyrnSettings.h"
 
-namespace umbrascope {
+namespace umbrascope::preview {
 
 // Sizes of the name badge and clock, derived from the view's size on every draw.
 struct OverlayMetrics {
@@ -32,4 +32,4 @@ OverlayPoint clockOrigin(HudPosition position, double width, double margin, doub
 // "#0025" and the two spaces that separate it from the name.
 std::string badgeNumberText(std::int64_t id);
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

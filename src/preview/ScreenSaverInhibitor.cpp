@@ -5,7 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 
-namespace umbrascope {
+namespace umbrascope::preview {
 
 namespace {
 
@@ -43,4 +43,4 @@ void ScreenSaverInhibitor::release() {
     cookie_.reset();
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

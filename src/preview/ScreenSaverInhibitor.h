@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace umbrascope {
+namespace umbrascope::preview {
 
 // Asks the desktop's screen-saver service on the session bus not to start while held.
 // Does nothing where no such service answers.
@@ -27,4 +27,4 @@ private:
     QString path_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::preview

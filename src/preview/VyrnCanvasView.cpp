@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+using umbrascope::engine::EngineOptions;
+
 namespace umbrascope {
 
 VyrnCanvasView::VyrnCanvasView(const VyrnSettings& settings, bool managesOwnTimer, QWidget* parent,

@@ -24,7 +24,7 @@ public:
 
     // The engine runs over the shared library unless another one (outliving the view) is given.
     VyrnCanvasView(const VyrnSettings& settings, bool managesOwnTimer, QWidget* parent = nullptr,
-                   EngineOptions options = {}, const VyrnDataset* dataset = nullptr);
+                   engine::EngineOptions options = {}, const VyrnDataset* dataset = nullptr);
     ~VyrnCanvasView() override;
 
     VyrnFourierEngine& engine() { return driver_.engine(); }

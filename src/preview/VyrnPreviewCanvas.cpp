@@ -4,6 +4,9 @@
 
 #include "preview/LivePreviewController.h"
 
+using umbrascope::engine::PlaybackStore;
+using umbrascope::preview::LivePreviewController;
+
 namespace umbrascope {
 
 VyrnPreviewCanvas::VyrnPreviewCanvas(bool connectToController, QWidget* parent, VyrnSettingsStore* store,

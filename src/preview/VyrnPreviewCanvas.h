@@ -5,9 +5,17 @@
 #include "preview/VyrnCanvasView.h"
 #include "settings/VyrnSettingsStore.h"
 
-namespace umbrascope {
-
+namespace umbrascope::preview {
 class LivePreviewController;
+}
+
+namespace umbrascope::preview {
+}
+
+namespace umbrascope::preview {
+}
+
+namespace umbrascope {
 
 // An embedded preview: a canvas that follows the settings store and, when connected, the
 // live preview controller's pause state and commands.
@@ -16,7 +24,7 @@ class VyrnPreviewCanvas : public QWidget {
 
 public:
     explicit VyrnPreviewCanvas(bool connectToController, QWidget* parent = nullptr,
-                               VyrnSettingsStore* store = nullptr, LivePreviewController* controller = nullptr);
+                               VyrnSettingsStore* store = nullptr, preview::LivePreviewController* controller = nullptr);
     ~VyrnPreviewCanvas() override;
 
     VyrnCanvasView& canvas() { return *canvas_; }
@@ -26,7 +34,7 @@ private:
     void followSettings();
 
     VyrnSettingsStore& store_;
-    LivePreviewController* controller_;
+    preview::LivePreviewController* controller_;
     VyrnCanvasView* canvas_;
     VyrnSettingsStore::ObserverId observer_ = 0;
 };

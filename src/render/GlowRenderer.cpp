@@ -7,7 +7,7 @@
 #include "render/PixelBlend.h"
 #include "render/TileRuns.h"
 
-namespace umbrascope {
+namespace umbrascope::render {
 
 namespace {
 
@@ -366,4 +366,4 @@ void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRaste
     clearUsed(w, h);
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::render

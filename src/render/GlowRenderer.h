@@ -8,7 +8,7 @@
 
 #include "render/StrokeRasterizer.h"
 
-namespace umbrascope {
+namespace umbrascope::render {
 
 // Paints the blurred shadow of a rasterised stroke: its coverage, box-reduced to a coarser
 // grid when the blur is wide, blurred by a separable Gaussian in single-precision floats over
@@ -71,4 +71,4 @@ private:
     UpRow rows_[2];
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::render

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace umbrascope {
+namespace umbrascope::render {
 
 // Source-over of colour (r, g, b on 0–255) at coverage sa (0–255) onto a premultiplied or
 // opaque 32-bit pixel, rounded to the nearest level. Branch-free so the callers' loops
@@ -18,4 +18,4 @@ namespace umbrascope {
     return (to8(a) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::render

@@ -7,7 +7,12 @@
 #include "render/PixelBlend.h"
 #include "render/TileRuns.h"
 
-namespace umbrascope {
+using umbrascope::engine::CanvasColor;
+using umbrascope::engine::CanvasPath;
+using umbrascope::engine::CanvasShadow;
+using umbrascope::engine::CanvasState;
+
+namespace umbrascope::render {
 
 namespace {
 
@@ -224,4 +229,4 @@ void QPainterCanvas::strokeLayered(const CanvasPath& path) {
     painter_->drawPath(path_);
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::render

@@ -12,7 +12,7 @@
 #include "render/GlowRenderer.h"
 #include "render/StrokeRasterizer.h"
 
-namespace umbrascope {
+namespace umbrascope::render {
 
 // Canvas2D over QPainter, with a hand-made blurred shadow (QPainter has none). On a
 // premultiplied or opaque QImage (the fast path the app, the saver and the renderer use),
@@ -23,7 +23,7 @@ namespace umbrascope {
 //
 // The rasteriser's and the glow's buffers live as long as the canvas: keep one canvas across
 // frames (begin() points it at each frame's painter) and steady frames allocate nothing.
-class QPainterCanvas final : public Canvas2D {
+class QPainterCanvas final : public engine::Canvas2D {
 public:
     // A canvas with no painter yet: call begin() before drawing.
     QPainterCanvas();
@@ -37,14 +37,14 @@ public:
     // Draws from now on with this active painter, from the default drawing state.
     void begin(QPainter& painter);
 
-    void fillRect(double x, double y, double width, double height, const CanvasColor& color) override;
+    void fillRect(double x, double y, double width, double height, const engine::CanvasColor& color) override;
     void setRoundJoinsAndCaps() override;
     void save() override;
     void restore() override;
-    void setShadow(double dx, double dy, double blur, const CanvasColor& color) override;
-    void setStrokeColor(const CanvasColor& color) override;
+    void setShadow(double dx, double dy, double blur, const engine::CanvasColor& color) override;
+    void setStrokeColor(const engine::CanvasColor& color) override;
     void setLineWidth(double width) override;
-    void strokePath(const CanvasPath& path) override;
+    void strokePath(const engine::CanvasPath& path) override;
 
     QPainter& painter() { return *painter_; }
     const GlowRenderer& glowRenderer() const { return glow_; }
@@ -57,17 +57,17 @@ private:
     };
     std::optional<Similarity> similarity() const;
     QRect visibleRect() const;
-    void strokeDirect(QImage& target, const CanvasPath& path, const Similarity& t);
-    void strokeLayered(const CanvasPath& path);
-    void compositeCoverage(QImage& target, const QRect& visible, const CanvasColor& color);
+    void strokeDirect(QImage& target, const engine::CanvasPath& path, const Similarity& t);
+    void strokeLayered(const engine::CanvasPath& path);
+    void compositeCoverage(QImage& target, const QRect& visible, const engine::CanvasColor& color);
 
     std::unique_ptr<QPainter> owned_;
     QPainter* painter_ = nullptr;
-    CanvasStateStack state_;
+    engine::CanvasStateStack state_;
     QPainterPath path_;
     StrokeRasterizer coverage_;
     GlowRenderer glow_;
     QImage layer_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::render

@@ -5,7 +5,9 @@
 
 #include "render/TileRuns.h"
 
-namespace umbrascope {
+using umbrascope::engine::CanvasPath;
+
+namespace umbrascope::render {
 
 namespace {
 
@@ -149,4 +151,4 @@ void StrokeRasterizer::clear() {
     std::fill(occ_.begin(), occ_.end(), 0);
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::render

@@ -5,7 +5,7 @@
 
 #include "engine/Canvas2D.h"
 
-namespace umbrascope {
+namespace umbrascope::render {
 
 // Antialiased coverage of a stroke with round joins and caps, on a grid of device pixels.
 // Coverage of a pixel is its centre's distance d from the path turned into a linear ramp
@@ -19,7 +19,7 @@ public:
     // Rasterises `path` (device pixels, after `scale` and the offset (tx, ty) are applied)
     // onto the grid of device pixels [x0, x0 + w) × [y0, y0 + h). The previous coverage must
     // have been cleared.
-    void rasterize(const CanvasPath& path, double scale, double tx, double ty, double width, int x0, int y0, int w,
+    void rasterize(const engine::CanvasPath& path, double scale, double tx, double ty, double width, int x0, int y0, int w,
                    int h);
     // Zeroes what the last rasterize set, keeping the storage.
     void clear();
@@ -41,7 +41,7 @@ public:
         double minX, minY, maxX, maxY;
         bool empty;
     };
-    static Box reach(const CanvasPath& path, double scale, double tx, double ty, double width);
+    static Box reach(const engine::CanvasPath& path, double scale, double tx, double ty, double width);
 
 private:
     void segment(double ax, double ay, double bx, double by);
@@ -52,4 +52,4 @@ private:
     double half_ = 0, ramp_ = 0, gain_ = 1;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::render

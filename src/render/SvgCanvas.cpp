@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-namespace umbrascope {
+using umbrascope::engine::CanvasColor;
+using umbrascope::engine::CanvasPath;
+using umbrascope::engine::CanvasShadow;
+using umbrascope::engine::CanvasState;
+
+namespace umbrascope::render {
 
 namespace {
 
@@ -125,4 +130,4 @@ std::string SvgCanvas::document() const {
     return out;
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::render

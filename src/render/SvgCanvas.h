@@ -8,22 +8,22 @@
 #include "engine/Canvas2D.h"
 #include "engine/CanvasState.h"
 
-namespace umbrascope {
+namespace umbrascope::render {
 
 // Canvas2D that writes an SVG document: paths of Q segments with stroke colour, opacity and
 // width; a shadow becomes a blurred copy of the path (a Gaussian-blur filter) beneath it.
-class SvgCanvas final : public Canvas2D {
+class SvgCanvas final : public engine::Canvas2D {
 public:
     SvgCanvas(double width, double height);
 
-    void fillRect(double x, double y, double width, double height, const CanvasColor& color) override;
+    void fillRect(double x, double y, double width, double height, const engine::CanvasColor& color) override;
     void setRoundJoinsAndCaps() override;
     void save() override;
     void restore() override;
-    void setShadow(double dx, double dy, double blur, const CanvasColor& color) override;
-    void setStrokeColor(const CanvasColor& color) override;
+    void setShadow(double dx, double dy, double blur, const engine::CanvasColor& color) override;
+    void setStrokeColor(const engine::CanvasColor& color) override;
     void setLineWidth(double width) override;
-    void strokePath(const CanvasPath& path) override;
+    void strokePath(const engine::CanvasPath& path) override;
 
     // The whole document, UTF-8.
     std::string document() const;
@@ -33,10 +33,10 @@ private:
     std::string filterFor(double stdDeviation);
 
     double width_, height_;
-    CanvasStateStack state_;
+    engine::CanvasStateStack state_;
     std::map<std::string, std::string> filters_;  // formatted deviation → id
     std::string defs_;
     std::string body_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::render

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace umbrascope {
+namespace umbrascope::render {
 
 // Calls fn(first, last) for every run [first, last) of set bits among the first `count`
 // bits of a row of 64-bit flag words. Skips empty words whole, so sparse rows cost little.
@@ -42,4 +42,4 @@ inline void setRun(std::uint64_t* words, int a, int b) {
     }
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::render

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-namespace umbrascope {
+namespace umbrascope::saver {
 
 const char* const saverUsage =
     "Usage: umbrascope-saver [-root | -window-id ID] [-display NAME]\n"
@@ -128,4 +128,4 @@ SaverArguments parseSaverArguments(const std::vector<std::string>& arguments,
     return c.out;
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::saver

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace umbrascope {
+namespace umbrascope::saver {
 
 // Where the screen saver draws.
 struct SaverTarget {
@@ -40,4 +40,4 @@ std::optional<std::uint32_t> parseWindowId(const std::string& text);
 
 extern const char* const saverUsage;
 
-}  // namespace umbrascope
+}  // namespace umbrascope::saver

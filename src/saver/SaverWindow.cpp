@@ -13,7 +13,10 @@
 
 #include "settings/VyrnStatePersistence.h"
 
-namespace umbrascope {
+using umbrascope::engine::EngineOptions;
+using umbrascope::engine::PlaybackStore;
+
+namespace umbrascope::saver {
 
 namespace {
 
@@ -92,4 +95,4 @@ void SaverWindow::keyPressEvent(QKeyEvent* event) {
     else QWindow::keyPressEvent(event);
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::saver

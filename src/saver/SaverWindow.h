@@ -7,7 +7,7 @@
 #include "preview/FrameDriver.h"
 #include "settings/VyrnSettings.h"
 
-namespace umbrascope {
+namespace umbrascope::saver {
 
 // The saver's drawing surface: a raster window whose backing store the frame driver draws
 // into directly, tile by tile, and which hands only the changed tiles to the window system.
@@ -47,4 +47,4 @@ private:
     long long firstFrameNs_ = 0;  // wall clock, to compare with the starter's
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::saver

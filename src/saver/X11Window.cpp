@@ -4,10 +4,9 @@
 #include <QGuiApplication>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <memory>
 
-namespace umbrascope {
+namespace umbrascope::saver {
 
 namespace {
 
@@ -19,15 +18,6 @@ xcb_connection_t* connection() {
 }  // namespace
 
 namespace x11 {
-
-bool displayReachable() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return false;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const bool ok = c && xcb_connection_has_error(c) == 0;
-    if (c) xcb_disconnect(c);
-    return ok;
-}
 
 std::uint32_t rootWindow() {
     xcb_connection_t* c = connection();
@@ -83,4 +73,4 @@ bool ForeignWindowWatcher::nativeEventFilter(const QByteArray& eventType, void* 
     return false;
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::saver

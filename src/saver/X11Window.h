@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <optional>
 
-namespace umbrascope {
+namespace umbrascope::saver {
 
 // Facts about X windows this process did not create, asked of the X server directly: Qt's
 // wrapper for a foreign window reports no size.
 namespace x11 {
-
-// Whether an X display can be reached at all (DISPLAY set and the server answering).
-bool displayReachable();
 
 // The root window of the default screen; needs the xcb platform.
 std::uint32_t rootWindow();
@@ -40,4 +37,4 @@ private:
     std::uint32_t window_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::saver

@@ -18,13 +18,17 @@
 
 #include "platform/MainThreadQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/X11Display.h"
 #include "platform/qt/DbusNotificationCenter.h"
 #include "platform/qt/QtMainThreadQueue.h"
+#include "platform/qt/TerminationSignals.h"
 #include "saver/SaverArguments.h"
 #include "saver/SaverWindow.h"
-#include "saver/TerminationSignals.h"
 #include "saver/X11Window.h"
 #include "settings/VyrnSettingsPersistence.h"
+
+using umbrascope::platform::TerminationSignals;
+using namespace umbrascope::saver;
 
 #ifndef UMBRASCOPE_VERSION
 #define UMBRASCOPE_VERSION "0"
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
         x11 = !wayland;
         qputenv("QT_QPA_PLATFORM", x11 ? "xcb" : "wayland");
     }
-    if (x11 && !x11::displayReachable()) {
+    if (x11 && !platform::x11DisplayReachable()) {
         return fail("cannot reach the X display '" + variable("DISPLAY") + "' (is DISPLAY right?)", 1);
     }
 

@@ -196,7 +196,7 @@ Result<void> VyrnSettingsPersistence::writeStores(const std::string& key, const 
 
 VyrnSettings VyrnSettingsPersistence::load() {
     std::optional<VyrnSettings> found;
-    readStores(std::string(settingsKey), sharedJSONURL(), [&](std::span<const std::uint8_t> bytes) {
+    readStores(std::string(kSettingsKey), sharedJSONURL(), [&](std::span<const std::uint8_t> bytes) {
         found = decodeDocument(bytes);
         return found.has_value();
     });
@@ -206,13 +206,13 @@ VyrnSettings VyrnSettingsPersistence::load() {
 Result<void> VyrnSettingsPersistence::save(const VyrnSettings& settings, bool broadcast) {
     const auto document = encodeDocument(settings);
     if (!document) return Error::umbrascope(kSettingsNotEncodable, "The settings hold a number that cannot be stored.");
-    auto written = writeStores(std::string(settingsKey), sharedJSONURL(), *document);
+    auto written = writeStores(std::string(kSettingsKey), sharedJSONURL(), *document);
 
     // The legacy host owns this folder; it is never created here.
     const fs::path legacy = legacyContainerPlistURL();
     if (!legacy.empty() && platform::isDirectory(legacy.parent_path())) {
         const auto plist = platform::binaryDataDictionary(
-            {{std::string(settingsKey), std::vector<std::uint8_t>(document->begin(), document->end())}}, legacy);
+            {{std::string(kSettingsKey), std::vector<std::uint8_t>(document->begin(), document->end())}}, legacy);
         if (plist) (void)platform::writeFileAtomically(legacy, *plist);
     }
 

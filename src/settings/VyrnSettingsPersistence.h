@@ -25,7 +25,7 @@ inline constexpr int kSettingsNotEncodable = 7;
 // change notification that carries it to other processes. Reads fall back silently; a write
 // that fails is returned to the caller, which decides whether the user hears of it.
 struct VyrnSettingsPersistence {
-    static constexpr std::string_view settingsKey = "vyrn_settings_v1";
+    static constexpr std::string_view kSettingsKey = "vyrn_settings_v1";
 
     // moduleIdentifier + ".settingsChanged".
     static const std::string& notificationName();

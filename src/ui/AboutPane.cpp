@@ -8,7 +8,7 @@
 #include "ui/SettingsNavigation.h"
 #include "ui/Theme.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 AboutPane::AboutPane(ui::Updater* updater, QWidget* parent, bool offerUpdates) : FormPane(parent), updater_(updater) {
     setObjectName(QStringLiteral("aboutPane"));
@@ -20,7 +20,7 @@ AboutPane::AboutPane(ui::Updater* updater, QWidget* parent, bool offerUpdates) :
         return label;
     };
 
-    auto* about = addSection(QStringLiteral("Umbrascope for ") + QString::fromLatin1(platformName));
+    auto* about = addSection(QStringLiteral("Umbrascope for ") + QString::fromLatin1(kPlatformName));
     about->addRow(QStringLiteral("Version"), value(AppVersion::versionString(), QStringLiteral("versionValue")));
     about->addRow(QStringLiteral("Creatures"),
                   value(QString::number(VyrnDataset::shared().count) + QStringLiteral(" outlines (Gen 1\u20139)"),
@@ -62,9 +62,9 @@ AboutPane::AboutPane(ui::Updater* updater, QWidget* parent, bool offerUpdates) :
 
     auto* site = addSection(QStringLiteral("Website"));
     const std::tuple<QString, QString, const char*> links[] = {
-        {QStringLiteral("downloadLink"), QStringLiteral("Download & Media Kit"), downloadUrl},
-        {QStringLiteral("webVersionLink"), QStringLiteral("Play Web Version"), webVersionUrl},
-        {QStringLiteral("homeLink"), QStringLiteral("More Experiments at ") + QString::fromLatin1(siteName), homeUrl},
+        {QStringLiteral("downloadLink"), QStringLiteral("Download & Media Kit"), kDownloadUrl},
+        {QStringLiteral("webVersionLink"), QStringLiteral("Play Web Version"), kWebVersionUrl},
+        {QStringLiteral("homeLink"), QStringLiteral("More Experiments at ") + QString::fromLatin1(kSiteName), kHomeUrl},
     };
     for (const auto& [objectName, text, url] : links) {
         auto* link = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));  // no mnemonic
@@ -84,4 +84,4 @@ void AboutPane::refreshUpdates() {
     check_->setEnabled(updater_->canCheckForUpdates());
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -5,7 +5,7 @@
 #include "ui/Updater.h"
 #include "ui/WidgetKit.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 // Version, library size, the update controls (where the build offers updates), the
 // fullscreen preview's keys and the links.
@@ -17,16 +17,16 @@ public:
     explicit AboutPane(ui::Updater* updater, QWidget* parent = nullptr, bool offerUpdates = ui::kOffersUpdates);
 
     // The maker's pages the links open, here and in the Help menu.
-    static constexpr const char* downloadUrl = "https://umbrascope.app/download";
-    static constexpr const char* webVersionUrl = "https://umbrascope.app/play";
-    static constexpr const char* homeUrl = "https://umbrascope.app/";
-    static constexpr const char* siteName = "umbrascope.app";
+    static constexpr const char* kDownloadUrl = "https://umbrascope.app/download";
+    static constexpr const char* kWebVersionUrl = "https://umbrascope.app/play";
+    static constexpr const char* kHomeUrl = "https://umbrascope.app/";
+    static constexpr const char* kSiteName = "umbrascope.app";
 
     // The platform word in the first section's header.
 #ifdef Q_OS_MACOS
-    static constexpr const char* platformName = "macOS";
+    static constexpr const char* kPlatformName = "macOS";
 #else
-    static constexpr const char* platformName = "Linux";
+    static constexpr const char* kPlatformName = "Linux";
 #endif
 
 private:
@@ -37,4 +37,4 @@ private:
     QPushButton* check_ = nullptr;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -3,7 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/WidgetKit.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 ActionFeedbackLabel::ActionFeedbackLabel(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("feedback"));
@@ -23,4 +23,4 @@ bool ActionFeedbackLabel::run(const std::function<Result<void>()>& action, const
     return !isError_;
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

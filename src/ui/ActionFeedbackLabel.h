@@ -6,7 +6,7 @@
 
 #include "platform/Result.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 // The caption under an install action: its success text in green, or the error's own
 // description in red; hidden until an action has run.
@@ -28,4 +28,4 @@ private:
     bool isError_ = false;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

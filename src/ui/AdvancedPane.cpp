@@ -8,7 +8,12 @@
 #include "preview/VyrnPreviewCanvas.h"
 #include "ui/Theme.h"
 
-namespace umbrascope {
+using umbrascope::install::ScreensaverInstaller;
+using umbrascope::preview::LivePreviewController;
+using umbrascope::preview::fromColor;
+using umbrascope::preview::toQColor;
+
+namespace umbrascope::ui {
 
 namespace {
 
@@ -268,4 +273,4 @@ void AdvancedPane::remove() {
     refreshStatus();
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -13,7 +13,7 @@
 #include "ui/SliderRow.h"
 #include "ui/WidgetKit.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 // Every look and motion setting the other panes leave out, plus reinstall, the system
 // screen-saver settings and the reset to defaults.
@@ -24,7 +24,7 @@ public:
     explicit AdvancedPane(QWidget* parent = nullptr);
     ~AdvancedPane() override;
 
-    const ScreensaverStatus& status() const { return status_; }
+    const install::ScreensaverStatus& status() const { return status_; }
     const std::optional<QString>& feedbackMessage() const { return feedback_->message(); }
     bool feedbackIsError() const { return feedback_->isError(); }
 
@@ -50,7 +50,7 @@ private:
     void remove();
 
     VyrnSettingsStore& store_;
-    ScreensaverStatus status_;
+    install::ScreensaverStatus status_;
 
     std::vector<BoundSlider> sliders_;
     std::vector<std::pair<ToggleSwitch*, bool VyrnSettings::*>> toggles_;
@@ -71,4 +71,4 @@ private:
     VyrnSettingsStore::ObserverId observer_ = 0;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -14,7 +14,10 @@
 #include "shapes/VyrnGeneration.h"
 #include "ui/Theme.h"
 
-namespace umbrascope {
+using umbrascope::preview::LivePreviewController;
+using umbrascope::preview::toQColor;
+
+namespace umbrascope::ui {
 
 namespace {
 
@@ -60,7 +63,7 @@ std::vector<const VyrnItem*> CollectionPane::searchResults(const VyrnDataset& da
     std::vector<const VyrnItem*> out;
     for (const auto& group : ranked)
         for (const VyrnItem* item : group)
-            if (out.size() < maxResults) out.push_back(item);
+            if (out.size() < kMaxResults) out.push_back(item);
     return out;
 }
 
@@ -292,4 +295,4 @@ void CollectionPane::refreshResults() {
         });
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -13,11 +13,20 @@
 
 class QVBoxLayout;
 
-namespace umbrascope {
+namespace umbrascope::preview {
 class LivePreviewController;
 }
 
-namespace umbrascope {
+namespace umbrascope::preview {
+}
+
+namespace umbrascope::preview {
+}
+
+namespace umbrascope::ui {
+}
+
+namespace umbrascope::ui {
 
 // One search result: number, name, its two colours and its generation. Clicking jumps there.
 class SearchResultRow : public QAbstractButton {
@@ -40,7 +49,7 @@ class CollectionPane : public FormPane {
     Q_OBJECT
 
 public:
-    static constexpr std::size_t maxResults = 12;
+    static constexpr std::size_t kMaxResults = 12;
 
     explicit CollectionPane(QWidget* parent = nullptr, const VyrnDataset* dataset = nullptr);
     ~CollectionPane() override;
@@ -51,7 +60,7 @@ public:
     // The creatures in the loop for the stored pool mode and generations.
     int activeCount() const;
 
-    // Up to maxResults creatures whose lower-case name contains the trimmed, lower-case query,
+    // Up to kMaxResults creatures whose lower-case name contains the trimmed, lower-case query,
     // whose number equals it, or whose "#0025" form contains it: the creature with that exact
     // number first, then names starting with the query, then the others; library order within.
     static std::vector<const VyrnItem*> searchResults(const VyrnDataset& dataset, const QString& query);
@@ -61,7 +70,7 @@ public:
 
     // Makes the creature the one shown next everywhere: the live previews jump to it, and
     // when none is on screen the shared playback position is set to it.
-    static void jumpEverywhere(int index, LivePreviewController& previews);
+    static void jumpEverywhere(int index, preview::LivePreviewController& previews);
 
 signals:
     // A search result was clicked; the window shows the creature.
@@ -87,4 +96,4 @@ private:
     VyrnSettingsStore::ObserverId observer_ = 0;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -11,7 +11,11 @@
 #include "preview/VyrnPreviewCanvas.h"
 #include "ui/Theme.h"
 
-namespace umbrascope {
+using umbrascope::install::ScreensaverInstaller;
+using umbrascope::preview::FullscreenPreviewWindowController;
+using umbrascope::preview::LivePreviewController;
+
+namespace umbrascope::ui {
 
 namespace {
 
@@ -271,4 +275,4 @@ void HomePane::turnOffIdleHost() {
     refreshStatus();
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -12,10 +12,15 @@
 #include "settings/VyrnSettingsStore.h"
 #include "ui/WidgetKit.h"
 
-namespace umbrascope {
-
+namespace umbrascope::preview {
 class LivePreviewController;
+}
+
+namespace umbrascope {
 class VyrnPreviewCanvas;
+}
+
+namespace umbrascope::ui {
 
 // The first pane: live preview with transport buttons, activation status with its one-click
 // action, the style presets and the quick settings. Reads and writes the store directly.
@@ -26,7 +31,7 @@ public:
     explicit HomePane(QWidget* parent = nullptr);
     ~HomePane() override;
 
-    const ScreensaverStatus& status() const { return status_; }
+    const install::ScreensaverStatus& status() const { return status_; }
     const std::optional<QString>& feedbackMessage() const { return feedback_->message(); }
     bool feedbackIsError() const { return feedback_->isError(); }
 
@@ -44,8 +49,8 @@ protected:
 private:
 
     VyrnSettingsStore& store_;
-    LivePreviewController& preview_;
-    ScreensaverStatus status_;
+    preview::LivePreviewController& preview_;
+    install::ScreensaverStatus status_;
 
     VyrnPreviewCanvas* canvas_;
     QPushButton* pause_;
@@ -64,4 +69,4 @@ private:
     VyrnSettingsStore::ObserverId observer_ = 0;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QVariant>
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 std::string_view iconName(SettingsTab tab) {
     switch (tab) {
@@ -49,4 +49,4 @@ const QString& AppVersion::displayString() {
     return text;
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

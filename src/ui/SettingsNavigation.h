@@ -6,13 +6,16 @@
 
 #include "settings/EnumTraits.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 // The four sections of the settings window, in sidebar order.
 enum class SettingsTab { screensaver, collection, advanced, about };
 
+}  // namespace umbrascope::ui
+
 template <>
-struct EnumTraits<SettingsTab> {
+struct umbrascope::EnumTraits<umbrascope::ui::SettingsTab> {
+    using SettingsTab = umbrascope::ui::SettingsTab;
     static constexpr std::array<EnumCase<SettingsTab>, 4> cases{{
         {SettingsTab::screensaver, "screensaver", "Screensaver"},
         {SettingsTab::collection, "collection", "Collection"},
@@ -20,6 +23,8 @@ struct EnumTraits<SettingsTab> {
         {SettingsTab::about, "about", "About"},
     }};
 };
+
+namespace umbrascope::ui {
 
 // The symbol drawn beside the section's title in the sidebar.
 std::string_view iconName(SettingsTab tab);
@@ -53,4 +58,4 @@ struct AppVersion {
     static QString compose(const QVariant& shortVersion, const QVariant& build);
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

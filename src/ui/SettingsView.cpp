@@ -19,7 +19,10 @@
 #include "ui/Theme.h"
 #include "ui/WidgetKit.h"
 
-namespace umbrascope {
+using umbrascope::preview::FullscreenPreviewWindowController;
+using umbrascope::preview::LivePreviewController;
+
+namespace umbrascope::ui {
 
 namespace {
 
@@ -307,4 +310,4 @@ void SettingsView::updateToolbar() {
     title_->setText(qstr(label(detail_->tab())));
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -10,12 +10,10 @@
 
 #include "ui/SettingsNavigation.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
-namespace ui {
 class Updater;
 class SaveFailureBanner;
-}
 
 // One section row of the sidebar: its icon and title, highlighted while selected.
 class SidebarRow : public QAbstractButton {
@@ -114,4 +112,4 @@ public:
     ~SettingsView() override;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -10,7 +10,7 @@
 #include "ui/SettingsView.h"
 #include "ui/Updater.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool SettingsWindow::restoreFrame() {
     return true;
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

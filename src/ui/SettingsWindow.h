@@ -3,13 +3,11 @@
 #include <QMainWindow>
 #include <QTimer>
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 class SettingsView;
 
-namespace ui {
 class Updater;
-}
 
 // The settings window: the settings view with the application's menus, remembered frame and
 // minimum size. SettingsWindowController creates it; closing it deletes it (and its history),
@@ -44,4 +42,4 @@ private:
     QTimer saveFrameSoon_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -6,7 +6,7 @@
 #include "ui/SettingsWindow.h"
 #include "ui/Updater.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 namespace {
 
@@ -50,4 +50,4 @@ void SettingsWindowController::show(std::optional<SettingsTab> tab) {
     shared()->showWindow();
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -6,13 +6,11 @@
 
 #include "ui/SettingsNavigation.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 class SettingsWindow;
 
-namespace ui {
 class Updater;
-}
 
 // The way to the settings window, of which at most one exists: opens it, brings it forward
 // and switches its section. Not a widget; the window is SettingsWindow.
@@ -31,4 +29,4 @@ public:
     static void setUpdater(ui::Updater* updater);
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -8,7 +8,7 @@
 #include "ui/Theme.h"
 #include "ui/WidgetKit.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 QString formatMultiplier(double v) { return QString::asprintf("%.2f\u00d7", v); }
 QString formatSeconds(double v) { return QString::asprintf("%.1fs", v); }
@@ -29,12 +29,12 @@ SliderRow::SliderRow(double minimum, double maximum, QWidget* parent) : QWidget(
     line->setSpacing(10);
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName(QStringLiteral("slider"));
-    slider_->setRange(0, steps);
+    slider_->setRange(0, kSteps);
     slider_->setTracking(true);
     slider_->setMaximumWidth(220);
     slider_->setMinimumWidth(160);
-    slider_->setSingleStep(steps / 100);
-    slider_->setPageStep(steps / 10);
+    slider_->setSingleStep(kSteps / 100);
+    slider_->setPageStep(kSteps / 10);
     slider_->setCursor(Qt::PointingHandCursor);
     label_ = makeLabel({}, theme::monospaced(font()), theme::Ink::secondary, this);
     label_->setObjectName(QStringLiteral("value"));
@@ -47,8 +47,8 @@ SliderRow::SliderRow(double minimum, double maximum, QWidget* parent) : QWidget(
 
 double SliderRow::valueAt(int position) const {
     if (position <= 0) return min_;
-    if (position >= steps) return max_;
-    return min_ + (max_ - min_) * position / steps;
+    if (position >= kSteps) return max_;
+    return min_ + (max_ - min_) * position / kSteps;
 }
 
 void SliderRow::display(double value, const QString& formatted) {
@@ -56,7 +56,7 @@ void SliderRow::display(double value, const QString& formatted) {
     double t = (max_ > min_ && std::isfinite(value)) ? (value - min_) / (max_ - min_) : 0.0;
     t = std::clamp(t, 0.0, 1.0);
     const QSignalBlocker quiet(slider_);
-    slider_->setValue(static_cast<int>(std::lround(t * steps)));
+    slider_->setValue(static_cast<int>(std::lround(t * kSteps)));
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

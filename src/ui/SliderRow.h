@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 // Value texts beside the sliders.
 QString formatMultiplier(double v);  // "%.2f×"
@@ -22,7 +22,7 @@ class SliderRow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int steps = 10000;
+    static constexpr int kSteps = 10000;
 
     SliderRow(double minimum, double maximum, QWidget* parent = nullptr);
 
@@ -48,4 +48,4 @@ private:
     QLabel* label_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

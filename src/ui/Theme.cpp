@@ -16,7 +16,7 @@
 // The icons are compiled into this static library; registering them must be asked for.
 static void registerIcons() { Q_INIT_RESOURCE(icons); }
 
-namespace umbrascope::theme {
+namespace umbrascope::ui::theme {
 
 namespace {
 
@@ -288,4 +288,4 @@ QIcon symbolIcon(const QString& name, const QColor& color, int size) {
     return icon;
 }
 
-}  // namespace umbrascope::theme
+}  // namespace umbrascope::ui::theme

@@ -11,7 +11,7 @@ class QApplication;
 class QLabel;
 class QWidget;
 
-namespace umbrascope::theme {
+namespace umbrascope::ui::theme {
 
 // The two looks of the settings window; the desktop's preference picks one.
 enum class Scheme { dark, light };
@@ -79,4 +79,4 @@ double contrastRatio(const QColor& a, const QColor& b);
 // `over` composited onto the opaque `under`.
 QColor blend(const QColor& over, const QColor& under);
 
-}  // namespace umbrascope::theme
+}  // namespace umbrascope::ui::theme

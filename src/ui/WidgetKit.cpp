@@ -13,7 +13,7 @@
 
 #include "ui/Theme.h"
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 QLabel* makeLabel(const QString& text, const QFont& font, theme::Ink ink, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -702,4 +702,4 @@ void RoundedFrame::resizeEvent(QResizeEvent*) {
         if (auto* w = qobject_cast<QWidget*>(o); w && w != content_ && w != overlay_) w->raise();
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

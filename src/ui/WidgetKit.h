@@ -16,7 +16,7 @@
 class QVBoxLayout;
 class QHBoxLayout;
 
-namespace umbrascope {
+namespace umbrascope::ui {
 
 // A row of mutually exclusive segments. setCurrentIndex() is silent; a click emits activated().
 class SegmentedPicker : public QWidget {
@@ -282,4 +282,4 @@ void setLabelColor(QLabel* label, theme::Ink ink);
 // A button in the bordered-prominent (accent) style.
 void makeProminent(QAbstractButton* button);
 
-}  // namespace umbrascope
+}  // namespace umbrascope::ui

@@ -15,6 +15,13 @@
 #include "ui/UiTestSupport.h"
 
 using namespace umbrascope;
+using umbrascope::app::UmbrascopeAppDelegate;
+using umbrascope::app::UpdaterManager;
+using umbrascope::preview::FullscreenPreviewWindowController;
+using umbrascope::preview::LivePreviewController;
+using umbrascope::ui::SettingsTab;
+using umbrascope::ui::SettingsWindow;
+using umbrascope::ui::SettingsWindowController;
 
 namespace {
 

@@ -10,7 +10,18 @@
 #include "support/TestLibrary.h"
 
 using namespace umbrascope;
-using Access = VyrnEngineTestAccess;
+
+using umbrascope::engine::CanvasColor;
+using umbrascope::engine::CanvasPath;
+using umbrascope::engine::CanvasRecorder;
+using umbrascope::engine::EngineTestAccess;
+using umbrascope::engine::FrameRenderer;
+using umbrascope::engine::PointList;
+using umbrascope::engine::ShapeData;
+using umbrascope::engine::StrandRole;
+using umbrascope::engine::strandRole;
+
+using Access = EngineTestAccess;
 using Op = CanvasRecorder::Op;
 using test::options;
 using test::pinned;
@@ -160,7 +171,7 @@ TEST(Frame, LineScaleIsLimited) {
         {3000, 2000, 1.6}, {300, 300, 0.65}, {800, 600, 600 / 760.0}, {760, 1000, 1}, {1920, 1080, 1080 / 760.0}};
     const auto lib = twoCreatures();
     for (const auto& [w, h, lambda] : cases) {
-        EXPECT_DOUBLE_EQ(VyrnFrameRenderer::lineScale(w, h), lambda) << w << " × " << h;
+        EXPECT_DOUBLE_EQ(FrameRenderer::lineScale(w, h), lambda) << w << " × " << h;
         VyrnSettings s;
         s.stroke = 1.5;
         VyrnFourierEngine engine(*lib, s, options(pinned({0.3})));

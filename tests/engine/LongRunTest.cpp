@@ -12,6 +12,8 @@
 
 using namespace umbrascope;
 
+using umbrascope::engine::CanvasRecorder;
+
 namespace {
 
 constexpr double kFrameMs = 1000.0 / 60;

@@ -4,12 +4,23 @@
 #include <numbers>
 
 #include "engine/EngineTuning.h"
-#include "engine/VyrnOrganicMotion.h"
+#include "engine/OrganicMotion.h"
 #include "support/EngineSupport.h"
 #include "support/EngineTestAccess.h"
 
 using namespace umbrascope;
-using Access = VyrnEngineTestAccess;
+
+using umbrascope::engine::EngineTestAccess;
+using umbrascope::engine::FreeCoefficients;
+using umbrascope::engine::FreeStrand;
+using umbrascope::engine::NoiseChannel;
+using umbrascope::engine::OrganicMotion;
+using umbrascope::engine::PointList;
+using umbrascope::engine::UniformSource;
+using umbrascope::engine::kFreeHarmonics;
+using umbrascope::engine::noiseMaskValue;
+
+using Access = EngineTestAccess;
 using test::pinned;
 
 namespace {
@@ -78,7 +89,7 @@ TEST(Noise, MakeNoiseDrawsWithinTheRanges) {
         {0.999, 6, 1.499 * 0.25, 2 * kPi * 0.999, 0.0008 * (0.6 + 0.8 * 0.999), 3, 0.00025 * (0.6 + 0.8 * 0.999)},
     };
     for (const auto& c : cases) {
-        const NoiseChannel n = VyrnOrganicMotion::makeNoise(3, 6, 0.0008, pinned({c.draw}));
+        const NoiseChannel n = OrganicMotion::makeNoise(3, 6, 0.0008, pinned({c.draw}));
         for (int j = 0; j < 8; ++j) {
             EXPECT_EQ(n.terms[4 * j], c.freq) << c.draw;
             EXPECT_DOUBLE_EQ(n.terms[4 * j + 1], c.amp) << c.draw;
@@ -95,7 +106,7 @@ TEST(Noise, MakeNoiseDrawsWithinTheRanges) {
 }
 
 TEST(Noise, BuffersMatchThePlainSumAndCalmMidMorph) {
-    VyrnOrganicMotion motion(lcg(11), 0.0);
+    OrganicMotion motion(lcg(11), 0.0);
     struct Case {
         double noise, m, t;
     };
@@ -139,7 +150,7 @@ TEST(Noise, MaskValueIsSmoothedAndLimited) {
 
 TEST(FreeStrand, CurveMatchesThePlainSum) {
     for (double ripple : {0.0, 0.02, 0.035}) {
-        VyrnOrganicMotion motion(lcg(5), 0.1);
+        OrganicMotion motion(lcg(5), 0.1);
         for (double dt : {0.0, 1234.0, 4999.0}) {
             const double t = 77777 + dt;
             motion.updateFree(dt, t, ripple);
@@ -153,7 +164,7 @@ TEST(FreeStrand, CurveMatchesThePlainSum) {
 }
 
 TEST(FreeStrand, DriftLegsFollowOneAnother) {
-    VyrnOrganicMotion motion(lcg(3), 0.0);
+    OrganicMotion motion(lcg(3), 0.0);
     FreeStrand& s = Access::freeStrand(motion);
     const FreeStrand start = s;
 
@@ -203,7 +214,7 @@ TEST(FreeStrand, DriftLegsFollowOneAnother) {
 }
 
 TEST(FreeStrand, RippleModulatesTheRadiusByOnePointFourTimesItsAmount) {
-    VyrnOrganicMotion plain(lcg(9), 0.4), rippled(lcg(9), 0.4);
+    OrganicMotion plain(lcg(9), 0.4), rippled(lcg(9), 0.4);
     plain.updateFree(0, 1000, 0);
     rippled.updateFree(0, 1000, 0.02);
     double lo = 2, hi = 0;

@@ -8,7 +8,11 @@
 #include "support/TestLibrary.h"
 
 using namespace umbrascope;
-using Access = VyrnEngineTestAccess;
+
+using umbrascope::engine::EngineTestAccess;
+using umbrascope::engine::Sequencer;
+using umbrascope::engine::easedMorphProgress;
+using Access = EngineTestAccess;
 using test::pinned;
 
 namespace {
@@ -90,7 +94,7 @@ TEST(Sequencing, RandomNextNeverRepeatsWhenThereIsAChoice) {
 
     seq.pool = poolOf(*lib, {1, 4});
     for (double draw : {0.0, 0.49, 0.5, 0.99}) {
-        seq = VyrnSequencer(pinned({draw}));
+        seq = Sequencer(pinned({draw}));
         seq.order = PlaybackOrder::random;
         seq.pool = poolOf(*lib, {1, 4});
         EXPECT_EQ(seq.computeNextIndex(1), 4) << draw;
@@ -100,7 +104,7 @@ TEST(Sequencing, RandomNextNeverRepeatsWhenThereIsAChoice) {
     // Members [0, 2, 5]: a draw landing on the current creature takes the one after it.
     const std::vector<std::tuple<double, int, int>> draws{{0.0, 2, 0}, {0.34, 2, 5}, {0.7, 2, 5}, {0.7, 5, 0}};
     for (const auto& [draw, from, expected] : draws) {
-        VyrnSequencer s(pinned({draw}));
+        Sequencer s(pinned({draw}));
         s.order = PlaybackOrder::random;
         s.pool = poolOf(*lib, {0, 2, 5});
         EXPECT_EQ(s.computeNextIndex(from), expected) << draw << " from " << from;
@@ -109,7 +113,7 @@ TEST(Sequencing, RandomNextNeverRepeatsWhenThereIsAChoice) {
 
 TEST(Sequencing, RandomPreviousRetracesHistory) {
     const auto lib = test::libraryOfSize(10);
-    VyrnSequencer seq(pinned({0.0}));
+    Sequencer seq(pinned({0.0}));
     seq.order = PlaybackOrder::random;
     seq.pool = poolOf(*lib, {3, 5, 6});
     for (int i : {3, 8, 5}) seq.pushHistory(i);
@@ -123,13 +127,13 @@ TEST(Sequencing, RandomPreviousRetracesHistory) {
 }
 
 TEST(Sequencing, HistoryKeepsTheLast64WithoutImmediateRepeats) {
-    VyrnSequencer seq(pinned({0.0}));
+    Sequencer seq(pinned({0.0}));
     for (int i : {1, 1, 2}) seq.pushHistory(i);
     EXPECT_EQ(seq.history(), (std::deque<int>{1, 2}));
     seq.pushHistory(1);
     EXPECT_EQ(seq.history(), (std::deque<int>{1, 2, 1}));
 
-    VyrnSequencer longWalk(pinned({0.0}));
+    Sequencer longWalk(pinned({0.0}));
     for (int i = 0; i < 70; ++i) longWalk.pushHistory(i);
     ASSERT_EQ(longWalk.history().size(), 64u);
     EXPECT_EQ(longWalk.history().front(), 6);

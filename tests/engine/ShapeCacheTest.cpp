@@ -4,10 +4,14 @@
 #include <complex>
 #include <numbers>
 
-#include "engine/VyrnShapeCache.h"
+#include "engine/ShapeCache.h"
 #include "support/TestLibrary.h"
 
 using namespace umbrascope;
+
+using umbrascope::engine::PointList;
+using umbrascope::engine::ShapeCache;
+using umbrascope::engine::kSamples;
 
 namespace {
 
@@ -39,7 +43,7 @@ std::complex<double> referencePoint(const VyrnDataset& d, int index, int n, int 
 
 TEST(ShapeSynthesis, CircleFromFrequencyPlusOne) {
     const auto lib = single(8, record(8, {{0, 500}}), 250);
-    VyrnShapeCache cache(*lib);
+    ShapeCache cache(*lib);
     const auto s = cache.getShape(0);
     for (int k = 0; k < kSamples; ++k) {
         const double t = 2 * std::numbers::pi * k / kSamples;
@@ -52,7 +56,7 @@ TEST(ShapeSynthesis, CircleFromFrequencyPlusOne) {
 
 TEST(ShapeSynthesis, CircleFromFrequencyMinusOneRunsTheOtherWayWithInwardNormals) {
     const auto lib = single(4, record(4, {{2, 1000}}));
-    VyrnShapeCache cache(*lib);
+    ShapeCache cache(*lib);
     const auto s = cache.getShape(0);
     for (int k = 0; k < kSamples; ++k) {
         const double t = 2 * std::numbers::pi * k / kSamples;
@@ -71,7 +75,7 @@ TEST(ShapeSynthesis, AgreesWithThePlainSum) {
         c = static_cast<std::int16_t>(static_cast<int>(x >> 16) % 2001 - 1000);
     }
     const auto lib = VyrnDataset::fromParts(32, 700, {{0, 1, "A", {}, {}, {}}, {1, 2, "B", {}, {}, {}}}, coeffs);
-    VyrnShapeCache cache(*lib);
+    ShapeCache cache(*lib);
     const auto s = cache.getShape(1);
     for (int k = 0; k < kSamples; ++k) {
         const auto full = referencePoint(*lib, 1, 32, k);
@@ -97,7 +101,7 @@ TEST(ShapeSynthesis, LowEqualsFullWhenNothingAboveSevenCounts) {
     };
     for (const auto& c : cases) {
         const auto lib = single(c.order, record(c.order, c.values));
-        VyrnShapeCache cache(*lib);
+        ShapeCache cache(*lib);
         const auto s = cache.getShape(0);
         EXPECT_EQ(s->low, s->full) << c.name;
     }
@@ -105,7 +109,7 @@ TEST(ShapeSynthesis, LowEqualsFullWhenNothingAboveSevenCounts) {
 
 TEST(ShapeSynthesis, DegenerateOutlineHasZeroNormals) {
     const auto lib = single(4, record(4, {}));
-    VyrnShapeCache cache(*lib);
+    ShapeCache cache(*lib);
     const auto s = cache.getShape(0);
     EXPECT_EQ(s->full, PointList{});
     EXPECT_EQ(s->nrm, PointList{});
@@ -113,7 +117,7 @@ TEST(ShapeSynthesis, DegenerateOutlineHasZeroNormals) {
 
 TEST(ShapeCache, EvictsInInsertionOrder) {
     const auto lib = test::libraryOfSize(12);
-    VyrnShapeCache cache(*lib);
+    ShapeCache cache(*lib);
     for (int i = 0; i < 9; ++i) cache.getShape(i);
     EXPECT_EQ(cache.insertionOrder(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(cache.synthesisCount(), 9u);
@@ -131,7 +135,7 @@ TEST(ShapeCache, EvictsInInsertionOrder) {
 
 TEST(ShapeCache, AShapeOutlivesItsEviction) {
     const auto lib = test::libraryOfSize(12);
-    VyrnShapeCache cache(*lib);
+    ShapeCache cache(*lib);
     const auto first = cache.getShape(0);
     const PointList copy = first->full;
     for (int i = 1; i < 10; ++i) cache.getShape(i);

@@ -6,7 +6,10 @@
 #include "support/EngineTestAccess.h"
 
 using namespace umbrascope;
-using Access = VyrnEngineTestAccess;
+
+using umbrascope::engine::EngineTestAccess;
+using umbrascope::engine::StrandColors;
+using Access = EngineTestAccess;
 using test::options;
 using test::pinned;
 
@@ -51,9 +54,9 @@ TEST(StrandColors, TargetsPerMode) {
     };
     for (const auto& c : cases) {
         s.colorMode = c.mode;
-        const VyrnStrandColors::Source src{s, *lib, 0, 1};
+        const StrandColors::Source src{s, *lib, 0, 1};
         for (int strand = 0; strand < 3; ++strand)
-            expectColor(VyrnStrandColors::targetStrandRGB(src, strand, c.m), c.want[strand],
+            expectColor(StrandColors::targetStrandRGB(src, strand, c.m), c.want[strand],
                         std::string(rawValue(c.mode)) + " m " + std::to_string(c.m) + " strand " +
                             std::to_string(strand));
     }

@@ -10,7 +10,12 @@
 #include "settings/VyrnStatePersistence.h"
 
 using namespace umbrascope;
-using Access = VyrnEngineTestAccess;
+
+using umbrascope::engine::EngineTestAccess;
+using umbrascope::engine::FreeStrand;
+using umbrascope::engine::PointList;
+
+using Access = EngineTestAccess;
 using test::MemoryPlayback;
 using test::options;
 using test::pinned;

@@ -10,8 +10,8 @@ using namespace umbrascope::platform;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string kModule = "file:///home/user/Library/Screen%20Savers/Umbrascope.saver/";
     const auto input = fuzz::bytes(data, size);
-    (void)wallpaperstore::idleModule(input);
-    const auto patched = wallpaperstore::patchedStore(input, kModule, "Index.plist");
+    (void)install::wallpaperstore::idleModule(input);
+    const auto patched = install::wallpaperstore::patchedStore(input, kModule, "Index.plist");
     if (!patched) return 0;
     const auto before = parsePropertyList(input, "before");
     const auto after = parsePropertyList(*patched, "after");
@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!sections) FUZZ_CHECK(equalAsStored(*now, value));
     }
     PlistValue main = before->find("AllSpacesAndDisplays") ? *before->find("AllSpacesAndDisplays") : PlistValue();
-    if (wallpaperstore::patchIdleSection(main, std::vector<std::uint8_t>{})) FUZZ_CHECK(wallpaperstore::idleModule(*patched) == kModule);
+    if (install::wallpaperstore::patchIdleSection(main, std::vector<std::uint8_t>{})) FUZZ_CHECK(install::wallpaperstore::idleModule(*patched) == kModule);
     return 0;
 }

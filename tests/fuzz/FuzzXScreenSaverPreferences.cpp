@@ -12,7 +12,7 @@ using namespace umbrascope;
 
 namespace {
 
-const xscreensaver::Program kProgram{"Umbrascope", "/home/user/.local/share/Umbrascope/umbrascope-saver --root",
+const install::xscreensaver::Program kProgram{"Umbrascope", "/home/user/.local/share/Umbrascope/umbrascope-saver --root",
                                      "Umbrascope/umbrascope-saver"};
 
 std::vector<std::string> physicalLines(std::string_view text) {
@@ -89,18 +89,18 @@ std::string normalised(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::text(data, size);
-    const std::string once = xscreensaver::registerProgram(text, kProgram);
-    const std::string twice = xscreensaver::registerProgram(once, kProgram);
+    const std::string once = install::xscreensaver::registerProgram(text, kProgram);
+    const std::string twice = install::xscreensaver::registerProgram(once, kProgram);
     FUZZ_CHECK(twice == once);
     FUZZ_CHECK(isSubsequence(foreignLines(text), foreignLines(once)));
 
-    auto expected = xscreensaver::programEntries(text);
+    auto expected = install::xscreensaver::programEntries(text);
     const std::string ours = normalised("\"" + kProgram.name + "\"  " + kProgram.command);
     std::size_t index = 0;
     while (index < expected.size() && expected[index].find(kProgram.marker) == std::string::npos) ++index;
     if (index < expected.size()) expected[index] = ours;
     else expected.push_back(ours);
-    FUZZ_CHECK(xscreensaver::programEntries(once) == expected);
-    FUZZ_CHECK(xscreensaver::selectedProgram(once) == ours);
+    FUZZ_CHECK(install::xscreensaver::programEntries(once) == expected);
+    FUZZ_CHECK(install::xscreensaver::selectedProgram(once) == ours);
     return 0;
 }

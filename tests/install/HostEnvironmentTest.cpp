@@ -20,6 +20,10 @@
 #include "platform/SessionBus.h"
 #include "platform/qt/DbusSessionBus.h"
 
+using umbrascope::install::HostState;
+using umbrascope::install::ScreensaverInstaller;
+using umbrascope::install::ScreensaverStatus;
+
 namespace umbrascope {
 namespace {
 
@@ -216,7 +220,7 @@ TEST_P(HostEnvironmentTable, StatusAndActionTellTheTruth) {
 
     switch (row.host) {
         case Host::xscreensaver: {
-            const auto selected = xscreensaver::selectedProgram(readText(home.home() / ".xscreensaver"));
+            const auto selected = install::xscreensaver::selectedProgram(readText(home.home() / ".xscreensaver"));
             ASSERT_TRUE(selected);
             EXPECT_EQ(*selected, "\"Umbrascope\" " + ScreensaverInstaller::launcherPath().string() + " --root");
             if (row.xscreensaver == XScreenSaver::stopped) {

@@ -99,15 +99,15 @@ public:
         fs::create_directories(bin);
         fs::create_directories(programs);
         fs::create_directories(resources);
-        saver = programs / ScreensaverInstaller::saverProgramName;
-        idle = programs / ScreensaverInstaller::idleProgramName;
+        saver = programs / install::ScreensaverInstaller::kSaverProgramName;
+        idle = programs / install::ScreensaverInstaller::kIdleProgramName;
         write(saver, saverScript);
         write(idle, "#!/bin/sh\n");
         std::ofstream(resources / "vyrn-meta.json") << "{}";
         std::ofstream(resources / "vyrn.bin") << "bin";
-        ScreensaverInstaller::overrideBundleLocations(ScreensaverInstaller::BundleLocations{resources, bin});
+        install::ScreensaverInstaller::overrideBundleLocations(install::ScreensaverInstaller::BundleLocations{resources, bin});
     }
-    ~FakeApplication() { ScreensaverInstaller::overrideBundleLocations(std::nullopt); }
+    ~FakeApplication() { install::ScreensaverInstaller::overrideBundleLocations(std::nullopt); }
     FakeApplication(const FakeApplication&) = delete;
     FakeApplication& operator=(const FakeApplication&) = delete;
 

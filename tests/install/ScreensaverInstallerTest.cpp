@@ -8,6 +8,9 @@
 #include "install/ScreensaverInstaller.h"
 #include "install/XScreenSaverPreferences.h"
 
+using umbrascope::install::ScreensaverInstaller;
+using umbrascope::install::ScreensaverStatus;
+
 namespace umbrascope {
 namespace {
 
@@ -149,7 +152,7 @@ TEST_P(XScreenSaverRegistrationTable, SelectsARunnableEntryOnceInTheUsersFile) {
     EXPECT_TRUE(status.isDefault);
     EXPECT_EQ(status.title, "Active as your screen saver (XScreenSaver)");
 
-    const auto selected = xscreensaver::selectedProgram(once);
+    const auto selected = install::xscreensaver::selectedProgram(once);
     ASSERT_TRUE(selected);
     std::string command = c.command;
     const std::string data = (home.home() / ".local/share").string();
@@ -177,7 +180,7 @@ TEST(XScreenSaverRegistration, EditsALinkedFileWhereItLives) {
 
     ASSERT_TRUE(ScreensaverInstaller::setAsDefaultScreensaver());
     EXPECT_TRUE(fs::is_symlink(ScreensaverInstaller::xscreensaverPreferencesPath()));
-    EXPECT_TRUE(xscreensaver::selectedProgram(readText(dotfiles)));
+    EXPECT_TRUE(install::xscreensaver::selectedProgram(readText(dotfiles)));
     ASSERT_TRUE(ScreensaverInstaller::removeFromScreenSavers());
     EXPECT_TRUE(fs::is_symlink(ScreensaverInstaller::xscreensaverPreferencesPath()));
     EXPECT_EQ(readText(dotfiles), readText(fixtures / "xscreensaver-debian-default"));

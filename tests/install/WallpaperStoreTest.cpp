@@ -26,7 +26,7 @@ json patched(const std::string& fixture, const fs::path& dir) {
     const auto bytes = platform::readFile(fixtures / fixture);
     EXPECT_TRUE(bytes);
     const fs::path file = dir / "Index.plist";
-    const auto out = wallpaperstore::patchedStore(*bytes, kModuleUrl, file);
+    const auto out = install::wallpaperstore::patchedStore(*bytes, kModuleUrl, file);
     EXPECT_TRUE(out);
     EXPECT_TRUE(platform::writeFileAtomically(file, std::span<const std::uint8_t>(*out)));
     return plistlibView(file);
@@ -120,7 +120,7 @@ TEST_P(IdleModuleTable, ReadsTheFirstIdleChoiceAsStored) {
     const auto& c = GetParam();
     const auto bytes = platform::readFile(fixtures / c.fixture);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(wallpaperstore::idleModule(*bytes), c.module);
+    EXPECT_EQ(install::wallpaperstore::idleModule(*bytes), c.module);
 }
 
 INSTANTIATE_TEST_SUITE_P(

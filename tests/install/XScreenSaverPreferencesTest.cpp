@@ -7,7 +7,7 @@
 #include "install/InstallTestSupport.h"
 #include "install/XScreenSaverPreferences.h"
 
-namespace umbrascope::xscreensaver {
+namespace umbrascope::install::xscreensaver {
 namespace {
 
 using namespace umbrascope::testing;
@@ -220,4 +220,4 @@ TEST(XScreenSaverCommand, OnlyPlainAbsolutePathsMakeACommand) {
 }
 
 }  // namespace
-}  // namespace umbrascope::xscreensaver
+}  // namespace umbrascope::install::xscreensaver

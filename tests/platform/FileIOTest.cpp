@@ -15,8 +15,8 @@
 
 using namespace umbrascope;
 using umbrascope::test::InjectedFault;
-using umbrascope::test::readText;
 using umbrascope::test::TempHome;
+using umbrascope::test::readText;
 namespace fs = std::filesystem;
 
 namespace {

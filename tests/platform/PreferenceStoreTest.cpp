@@ -7,9 +7,9 @@
 #include "support/FaultInjection.h"
 
 using namespace umbrascope;
+using umbrascope::test::TempHome;
 using umbrascope::test::bytesOf;
 using umbrascope::test::runPython;
-using umbrascope::test::TempHome;
 namespace fs = std::filesystem;
 
 namespace {

@@ -6,6 +6,12 @@
 #include "support/TestLibrary.h"
 
 using namespace umbrascope;
+using umbrascope::engine::EngineOptions;
+using umbrascope::engine::PlaybackStore;
+using umbrascope::engine::systemUniformSource;
+using umbrascope::preview::OverlayMetrics;
+using umbrascope::preview::badgeNumberText;
+using umbrascope::preview::overlayMetrics;
 
 class CanvasViewTest : public QObject {
     Q_OBJECT
@@ -47,7 +53,7 @@ private slots:
         QFETCH(bool, visible);
         QFETCH(double, margin);
         QFETCH(double, fontScale);
-        const OverlayMetrics m = umbrascope::overlayMetrics(w, h);
+        const OverlayMetrics m = umbrascope::preview::overlayMetrics(w, h);
         QCOMPARE(m.visible, visible);
         if (!visible) return;
         QCOMPARE(m.margin, margin);

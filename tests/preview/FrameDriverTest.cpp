@@ -10,6 +10,9 @@
 #include "support/TestLibrary.h"
 
 using namespace umbrascope;
+using umbrascope::engine::EngineOptions;
+using umbrascope::engine::PlaybackStore;
+using umbrascope::engine::UniformSource;
 using umbrascope::preview::FrameDriver;
 
 namespace {

@@ -11,6 +11,8 @@
 
 using namespace umbrascope;
 
+using umbrascope::preview::FullscreenPreviewWindowController;
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {

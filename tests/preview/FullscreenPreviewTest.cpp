@@ -9,6 +9,8 @@
 #include "settings/VyrnSettingsStore.h"
 
 using namespace umbrascope;
+using umbrascope::preview::FullscreenPreviewWindow;
+using umbrascope::preview::FullscreenPreviewWindowController;
 
 // Stands in for the desktop's screen-saver service on the test's private session bus.
 class FakeScreenSaverService : public QObject {

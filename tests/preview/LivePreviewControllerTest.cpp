@@ -6,6 +6,10 @@
 #include "support/TestLibrary.h"
 
 using namespace umbrascope;
+using umbrascope::engine::EngineOptions;
+using umbrascope::engine::PlaybackStore;
+using umbrascope::engine::systemUniformSource;
+using umbrascope::preview::LivePreviewController;
 
 class LivePreviewControllerTest : public QObject {
     Q_OBJECT

@@ -12,6 +12,11 @@
 
 using namespace umbrascope;
 
+using umbrascope::engine::CanvasPath;
+using umbrascope::render::GlowRenderer;
+using umbrascope::render::QPainterCanvas;
+using umbrascope::render::StrokeRasterizer;
+
 namespace {
 
 // Opacity of a Gaussian-blurred band of width w at distance d from its centre line.

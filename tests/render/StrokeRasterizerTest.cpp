@@ -12,6 +12,12 @@
 
 using namespace umbrascope;
 
+using umbrascope::engine::CanvasPath;
+using umbrascope::render::QPainterCanvas;
+using umbrascope::render::StrokeRasterizer;
+using umbrascope::render::forEachRun;
+using umbrascope::render::setRun;
+
 namespace {
 
 double columnSum(const StrokeRasterizer& r, int x) {

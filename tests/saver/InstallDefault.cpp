@@ -10,6 +10,9 @@
 
 using namespace umbrascope;
 
+using umbrascope::install::ScreensaverInstaller;
+using umbrascope::install::ScreensaverStatus;
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     platform::SessionBus::install(std::make_unique<platform::DbusSessionBus>());

@@ -4,6 +4,10 @@
 
 #include "saver/SaverArguments.h"
 
+using umbrascope::saver::SaverArguments;
+using umbrascope::saver::SaverTarget;
+using umbrascope::saver::parseSaverArguments;
+
 namespace umbrascope {
 namespace {
 

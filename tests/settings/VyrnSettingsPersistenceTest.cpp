@@ -12,16 +12,16 @@
 #include "settings/VyrnSettingsPersistence.h"
 
 using namespace umbrascope;
+using umbrascope::test::TempHome;
 using umbrascope::test::bytesOf;
 using umbrascope::test::readText;
 using umbrascope::test::runPython;
-using umbrascope::test::TempHome;
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kFixtures = fs::path(UMBRASCOPE_FIXTURES_DIR) / "settings";
-const std::string kKey(VyrnSettingsPersistence::settingsKey);
+const std::string kKey(VyrnSettingsPersistence::kSettingsKey);
 
 std::string fixture(const std::string& relative) { return readText(kFixtures / relative); }
 

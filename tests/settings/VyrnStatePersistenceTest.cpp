@@ -8,9 +8,9 @@
 #include "settings/VyrnStatePersistence.h"
 
 using namespace umbrascope;
+using umbrascope::test::TempHome;
 using umbrascope::test::bytesOf;
 using umbrascope::test::readText;
-using umbrascope::test::TempHome;
 namespace fs = std::filesystem;
 
 namespace {
@@ -104,7 +104,7 @@ TEST(VyrnStatePersistence, SaveLeavesTheSettingsAlone) {
     fs::create_directories(VyrnSettingsPersistence::legacyContainerPlistURL().parent_path());
     ASSERT_TRUE(VyrnStatePersistence::save(kFixtureState));
     for (auto open : {&platform::openModulePreferences, &platform::openPreferencesSuite})
-        EXPECT_EQ(open(moduleIdentifier)->data(std::string(VyrnSettingsPersistence::settingsKey)), std::nullopt);
+        EXPECT_EQ(open(moduleIdentifier)->data(std::string(VyrnSettingsPersistence::kSettingsKey)), std::nullopt);
     EXPECT_FALSE(fs::exists(VyrnSettingsPersistence::sharedJSONURL()));
     EXPECT_FALSE(fs::exists(VyrnSettingsPersistence::legacyContainerPlistURL()));
 }

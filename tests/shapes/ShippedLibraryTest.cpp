@@ -22,6 +22,7 @@
 #include "shapes/VyrnDataset.h"
 #include "shapes/VyrnGeneration.h"
 
+
 namespace umbrascope {
 namespace {
 

@@ -12,7 +12,7 @@
 namespace umbrascope::test {
 
 // Replays the given draws, then repeats the last one.
-inline UniformSource pinned(std::vector<double> draws) {
+inline engine::UniformSource pinned(std::vector<double> draws) {
     auto queue = std::make_shared<std::deque<double>>(draws.begin(), draws.end());
     return [queue] {
         const double v = queue->front();
@@ -26,7 +26,7 @@ struct MemoryPlayback {
     std::optional<VyrnPlaybackState> stored;
     std::vector<VyrnPlaybackState> saves;
 
-    PlaybackStore store() {
+    engine::PlaybackStore store() {
         return {[this] { return stored; },
                 [this](const VyrnPlaybackState& s) {
                     saves.push_back(s);
@@ -35,7 +35,7 @@ struct MemoryPlayback {
     }
 };
 
-inline EngineOptions options(UniformSource random, PlaybackStore store = PlaybackStore::none()) {
+inline engine::EngineOptions options(engine::UniformSource random, engine::PlaybackStore store = engine::PlaybackStore::none()) {
     return {std::move(random), std::move(store)};
 }
 

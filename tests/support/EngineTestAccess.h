@@ -2,17 +2,17 @@
 
 #include "engine/VyrnFourierEngine.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // Reaches engine state that only the timeline changes, so each concern can be tested alone.
-struct VyrnEngineTestAccess {
-    static VyrnSequencer& sequencer(VyrnFourierEngine& e) { return e.sequencer_; }
-    static VyrnShapeCache& shapes(VyrnFourierEngine& e) { return e.shapeCache_; }
-    static VyrnOrganicMotion& motion(VyrnFourierEngine& e) { return e.motion_; }
-    static VyrnStrandColors& colors(VyrnFourierEngine& e) { return e.colors_; }
-    static FreeStrand& freeStrand(VyrnOrganicMotion& m) { return m.free_; }
-    static std::array<NoiseChannel, 3>& noises(VyrnOrganicMotion& m) { return m.noises_; }
-    static std::array<RGBColor, 3>& curColors(VyrnStrandColors& c) { return c.cur_; }
+struct EngineTestAccess {
+    static engine::Sequencer& sequencer(VyrnFourierEngine& e) { return e.sequencer_; }
+    static engine::ShapeCache& shapes(VyrnFourierEngine& e) { return e.shapeCache_; }
+    static engine::OrganicMotion& motion(VyrnFourierEngine& e) { return e.motion_; }
+    static engine::StrandColors& colors(VyrnFourierEngine& e) { return e.colors_; }
+    static engine::FreeStrand& freeStrand(engine::OrganicMotion& m) { return m.free_; }
+    static std::array<engine::NoiseChannel, 3>& noises(engine::OrganicMotion& m) { return m.noises_; }
+    static std::array<RGBColor, 3>& curColors(engine::StrandColors& c) { return c.cur_; }
     static const std::array<int, 3>& shifts(const VyrnFourierEngine& e) { return e.shifts_; }
     static double saveAccumMs(const VyrnFourierEngine& e) { return e.saveAccumMs_; }
     static void setMorph(VyrnFourierEngine& e, bool morphing, double phaseTimeMs) {
@@ -31,4 +31,4 @@ struct VyrnEngineTestAccess {
     static void computeShifts(VyrnFourierEngine& e) { e.computeShifts(); }
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

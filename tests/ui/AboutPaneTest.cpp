@@ -9,6 +9,9 @@
 #include "ui/UiTestSupport.h"
 
 using namespace umbrascope;
+using umbrascope::ui::AboutPane;
+using umbrascope::ui::AppVersion;
+using umbrascope::ui::ToggleSwitch;
 
 // An update manager as the other platform's build has one: a preference and a can-check flag.
 class FakeUpdater : public ui::Updater {

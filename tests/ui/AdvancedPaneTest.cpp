@@ -14,6 +14,15 @@
 #include <QTemporaryDir>
 
 using namespace umbrascope;
+using umbrascope::install::ScreensaverInstaller;
+using umbrascope::preview::LivePreviewController;
+using umbrascope::preview::toQColor;
+using umbrascope::ui::AdvancedPane;
+using umbrascope::ui::ColorWell;
+using umbrascope::ui::SegmentedPicker;
+using umbrascope::ui::SliderRow;
+using umbrascope::ui::ToggleSwitch;
+using umbrascope::ui::formatMultiplier;
 
 class AdvancedPaneTest : public QObject {
     Q_OBJECT
@@ -287,13 +296,13 @@ private slots:
             QTest::mouseClick(find<QPushButton>(QStringLiteral("reinstallButton")), Qt::LeftButton);
         }
         QCOMPARE(feedback->text(), QStringLiteral("Could not find umbrascope-saver beside the application."));
-        QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::red());
+        QCOMPARE(feedback->palette().color(QPalette::WindowText), ui::theme::red());
         QVERIFY(!pane->status().isInstalled);
         {
             test::FakeBundle bundle(true);
             QTest::mouseClick(find<QPushButton>(QStringLiteral("reinstallButton")), Qt::LeftButton);
             QCOMPARE(feedback->text(), QStringLiteral("Reinstalled umbrascope-saver."));
-            QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::green());
+            QCOMPARE(feedback->palette().color(QPalette::WindowText), ui::theme::green());
             QVERIFY(pane->status().isInstalled);
             QVERIFY(std::filesystem::exists(copied));
             QCOMPARE(installedAt->text(), QString::fromStdString(copied.string()));
@@ -303,7 +312,7 @@ private slots:
 
         QTest::mouseClick(find<QPushButton>(QStringLiteral("removeButton")), Qt::LeftButton);
         QCOMPARE(feedback->text(), QStringLiteral("Umbrascope is no longer among your screen savers."));
-        QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::green());
+        QCOMPARE(feedback->palette().color(QPalette::WindowText), ui::theme::green());
         QVERIFY(!pane->status().isInstalled);
         QVERIFY(!std::filesystem::exists(ScreensaverInstaller::userDataDir()));
         QVERIFY(!std::filesystem::exists(ScreensaverInstaller::xscreensaverPreferencesPath()));

@@ -12,6 +12,12 @@
 #include "ui/UiTestSupport.h"
 
 using namespace umbrascope;
+using umbrascope::engine::PlaybackStore;
+using umbrascope::preview::LivePreviewController;
+using umbrascope::ui::CollectionPane;
+using umbrascope::ui::SearchResultRow;
+using umbrascope::ui::SegmentedPicker;
+using umbrascope::ui::SelectableCard;
 
 class CollectionPaneTest : public QObject {
     Q_OBJECT

@@ -11,6 +11,12 @@
 #include <QTemporaryDir>
 
 using namespace umbrascope;
+using umbrascope::install::ScreensaverInstaller;
+using umbrascope::preview::LivePreviewController;
+using umbrascope::ui::HomePane;
+using umbrascope::ui::SegmentedPicker;
+using umbrascope::ui::SelectableCard;
+using umbrascope::ui::ToggleSwitch;
 
 class HomePaneTest : public QObject {
     Q_OBJECT
@@ -159,7 +165,7 @@ private slots:
         }
         QVERIFY(feedback->isVisible());
         QCOMPARE(feedback->text(), QStringLiteral("Could not find umbrascope-saver beside the application."));
-        QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::red());
+        QCOMPARE(feedback->palette().color(QPalette::WindowText), ui::theme::red());
         QCOMPARE(action->text(), QStringLiteral("Use as Screen Saver"));
         QVERIFY(!pane->status().isDefault);
 
@@ -168,7 +174,7 @@ private slots:
             QTest::mouseClick(action, Qt::LeftButton);
         }
         QCOMPARE(feedback->text(), QStringLiteral("Umbrascope is now your screen saver."));
-        QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::green());
+        QCOMPARE(feedback->palette().color(QPalette::WindowText), ui::theme::green());
         QVERIFY(pane->status().isDefault);
         QCOMPARE(action->text(), QStringLiteral("Test Now"));
         QCOMPARE(find<QLabel>(QStringLiteral("statusTitle"))->text(), QStringLiteral("Active as your screen saver (XScreenSaver)"));
@@ -182,7 +188,7 @@ private slots:
         QTest::mouseClick(action, Qt::LeftButton);
         QCOMPARE(feedback->text(),
                  QStringLiteral("XScreenSaver did not start the screen saver (xscreensaver-command -activate exited with status 4)."));
-        QCOMPARE(feedback->palette().color(QPalette::WindowText), theme::red());
+        QCOMPARE(feedback->palette().color(QPalette::WindowText), ui::theme::red());
 
         // A pane shown later reads the status afresh.
         HomePane again;

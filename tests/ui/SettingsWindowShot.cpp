@@ -19,13 +19,17 @@
 
 using namespace umbrascope;
 
+using umbrascope::ui::CollectionPane;
+using umbrascope::ui::SettingsTab;
+using umbrascope::ui::SettingsWindowController;
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size())));
     app.setProperty("buildNumber", QString::fromUtf8(kBuildNumber.data(), static_cast<qsizetype>(kBuildNumber.size())));
     QStringList args = QApplication::arguments().mid(1);
     const bool light = args.removeAll(QStringLiteral("light")) > 0;
-    theme::apply(app, light ? theme::Scheme::light : theme::Scheme::dark);
+    ui::theme::apply(app, light ? ui::theme::Scheme::light : ui::theme::Scheme::dark);
     ui::FocusRing::install();
     const auto tab = args.isEmpty() ? std::optional<SettingsTab>(SettingsTab::screensaver)
                                     : fromRaw<SettingsTab>(args.first().toStdString());

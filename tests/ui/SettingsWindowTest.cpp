@@ -22,6 +22,18 @@
 #include "ui/WidgetKit.h"
 
 using namespace umbrascope;
+using umbrascope::preview::FullscreenPreviewWindowController;
+using umbrascope::ui::CollectionPane;
+using umbrascope::ui::FormPane;
+using umbrascope::ui::HomePane;
+using umbrascope::ui::SearchResultRow;
+using umbrascope::ui::SegmentedPicker;
+using umbrascope::ui::SettingsNavigation;
+using umbrascope::ui::SettingsTab;
+using umbrascope::ui::SettingsView;
+using umbrascope::ui::SettingsWindow;
+using umbrascope::ui::SettingsWindowController;
+using umbrascope::ui::SidebarRow;
 
 namespace {
 
@@ -268,7 +280,7 @@ private slots:
             const QImage shot = window()->grab().toImage();
             const QRect r(focused->mapTo(window(), QPoint(0, 0)), focused->size());
             const QColor above = shot.pixelColor(QPoint(r.center().x(), r.top() - 2) * shot.devicePixelRatio());
-            const QColor want = theme::focusRing();
+            const QColor want = ui::theme::focusRing();
             QVERIFY2(std::abs(above.red() - want.red()) + std::abs(above.green() - want.green()) +
                              std::abs(above.blue() - want.blue()) < 60,
                      qPrintable(QStringLiteral("%1 (%2): %3").arg(focused->objectName(), focused->metaObject()->className(),
@@ -276,7 +288,7 @@ private slots:
             kinds.insert(QString::fromLatin1(focused->metaObject()->className()));
             QTest::keyClick(focused, Qt::Key_Tab);
         }
-        QVERIFY(kinds.contains(QStringLiteral("umbrascope::SidebarRow")));
+        QVERIFY(kinds.contains(QStringLiteral("umbrascope::ui::SidebarRow")));
         QVERIFY(kinds.contains(QStringLiteral("QToolButton")));
         // A click gives no ring to a button.
         QAbstractButton* next = button("toolbarNextButton");

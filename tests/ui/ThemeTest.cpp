@@ -13,6 +13,10 @@
 #include "ui/WidgetKit.h"
 
 using namespace umbrascope;
+using umbrascope::ui::SelectableCard;
+using umbrascope::ui::SettingsTab;
+using umbrascope::ui::SettingsWindow;
+using umbrascope::ui::SettingsWindowController;
 
 // Stands in for the desktop portal's settings on the test's private session bus.
 class FakePortal : public QObject {
@@ -51,14 +55,14 @@ private slots:
         test::applyTheme();
         test::resetStore();
     }
-    void cleanup() { theme::apply(*qApp, theme::Scheme::dark); }
+    void cleanup() { ui::theme::apply(*qApp, ui::theme::Scheme::dark); }
 
     // Every text colour against every background it is drawn on, in both schemes.
     void textContrast_data() {
         QTest::addColumn<int>("scheme");
         QTest::addColumn<QString>("ink");
         QTest::addColumn<QString>("background");
-        for (const auto& [scheme, name] : {std::pair{theme::Scheme::dark, "dark"}, std::pair{theme::Scheme::light, "light"}})
+        for (const auto& [scheme, name] : {std::pair{ui::theme::Scheme::dark, "dark"}, std::pair{ui::theme::Scheme::light, "light"}})
             for (const char* ink : {"primary", "secondary", "tertiary", "link", "green", "red"})
                 for (const char* background : {"window", "sidebar", "group", "selected card"})
                     QTest::addRow("%s %s on %s", name, ink, background) << int(scheme) << ink << background;
@@ -67,35 +71,35 @@ private slots:
         QFETCH(int, scheme);
         QFETCH(QString, ink);
         QFETCH(QString, background);
-        theme::apply(*qApp, theme::Scheme(scheme));
-        const std::map<QString, QColor> inks{{"primary", theme::primary()}, {"secondary", theme::secondary()},
-                                             {"tertiary", theme::tertiary()}, {"link", theme::link()},
-                                             {"green", theme::green()}, {"red", theme::red()}};
+        ui::theme::apply(*qApp, ui::theme::Scheme(scheme));
+        const std::map<QString, QColor> inks{{"primary", ui::theme::primary()}, {"secondary", ui::theme::secondary()},
+                                             {"tertiary", ui::theme::tertiary()}, {"link", ui::theme::link()},
+                                             {"green", ui::theme::green()}, {"red", ui::theme::red()}};
         // A selected card is the group tinted with the accent at 14 %.
         const std::map<QString, QColor> backgrounds{
-            {"window", theme::windowBackground()},
-            {"sidebar", theme::sidebarBackground()},
-            {"group", theme::groupBackground()},
-            {"selected card", theme::blend(theme::withOpacity(theme::accent(), 0.14), theme::groupBackground())}};
-        const QColor fg = theme::blend(inks.at(ink), backgrounds.at(background));
-        const double ratio = theme::contrastRatio(fg, backgrounds.at(background));
+            {"window", ui::theme::windowBackground()},
+            {"sidebar", ui::theme::sidebarBackground()},
+            {"group", ui::theme::groupBackground()},
+            {"selected card", ui::theme::blend(ui::theme::withOpacity(ui::theme::accent(), 0.14), ui::theme::groupBackground())}};
+        const QColor fg = ui::theme::blend(inks.at(ink), backgrounds.at(background));
+        const double ratio = ui::theme::contrastRatio(fg, backgrounds.at(background));
         QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio, 'f', 2)));
     }
 
     void contrastRatioReference() {
-        QCOMPARE(theme::contrastRatio(Qt::black, Qt::white), 21.0);
-        QVERIFY(std::abs(theme::contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white) - 4.48) < 0.01);
+        QCOMPARE(ui::theme::contrastRatio(Qt::black, Qt::white), 21.0);
+        QVERIFY(std::abs(ui::theme::contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white) - 4.48) < 0.01);
     }
 
     // Captions inside card buttons are drawn in their own colour, not the button's text colour.
     void cardCaptionsKeepTheSecondaryColour_data() {
         QTest::addColumn<int>("scheme");
-        QTest::newRow("dark") << int(theme::Scheme::dark);
-        QTest::newRow("light") << int(theme::Scheme::light);
+        QTest::newRow("dark") << int(ui::theme::Scheme::dark);
+        QTest::newRow("light") << int(ui::theme::Scheme::light);
     }
     void cardCaptionsKeepTheSecondaryColour() {
         QFETCH(int, scheme);
-        theme::apply(*qApp, theme::Scheme(scheme));
+        ui::theme::apply(*qApp, ui::theme::Scheme(scheme));
         SelectableCard::Look look;
         look.smallSubtitle = true;
         SelectableCard card(QStringLiteral("Gen 1"), QStringLiteral("151 creatures"), look);
@@ -114,17 +118,17 @@ private slots:
                 const QColor c = shot.pixelColor(x, y);
                 if (std::abs(qGray(c.rgb()) - qGray(bg.rgb())) > std::abs(qGray(ink.rgb()) - qGray(bg.rgb()))) ink = c;
             }
-        QVERIFY2(std::abs(qGray(ink.rgb()) - qGray(theme::secondary().rgb())) < 24,
-                 qPrintable(ink.name() + QStringLiteral(" drawn, ") + theme::secondary().name() + QStringLiteral(" asked")));
+        QVERIFY2(std::abs(qGray(ink.rgb()) - qGray(ui::theme::secondary().rgb())) < 24,
+                 qPrintable(ink.name() + QStringLiteral(" drawn, ") + ui::theme::secondary().name() + QStringLiteral(" asked")));
     }
 
     void portalAndGSettingsValues() {
-        QCOMPARE(ui::ColorSchemeWatcher::fromPortalValue(1), theme::Scheme::dark);
-        QCOMPARE(ui::ColorSchemeWatcher::fromPortalValue(2), theme::Scheme::light);
-        QCOMPARE(ui::ColorSchemeWatcher::fromPortalValue(0), theme::Scheme::dark);  // no preference: our default
-        QCOMPARE(ui::ColorSchemeWatcher::fromGSettingsText(QStringLiteral("'prefer-light'\n")), theme::Scheme::light);
-        QCOMPARE(ui::ColorSchemeWatcher::fromGSettingsText(QStringLiteral("'prefer-dark'")), theme::Scheme::dark);
-        QCOMPARE(ui::ColorSchemeWatcher::fromGSettingsText(QStringLiteral("'default'")), theme::Scheme::dark);
+        QCOMPARE(ui::ColorSchemeWatcher::fromPortalValue(1), ui::theme::Scheme::dark);
+        QCOMPARE(ui::ColorSchemeWatcher::fromPortalValue(2), ui::theme::Scheme::light);
+        QCOMPARE(ui::ColorSchemeWatcher::fromPortalValue(0), ui::theme::Scheme::dark);  // no preference: our default
+        QCOMPARE(ui::ColorSchemeWatcher::fromGSettingsText(QStringLiteral("'prefer-light'\n")), ui::theme::Scheme::light);
+        QCOMPARE(ui::ColorSchemeWatcher::fromGSettingsText(QStringLiteral("'prefer-dark'")), ui::theme::Scheme::dark);
+        QCOMPARE(ui::ColorSchemeWatcher::fromGSettingsText(QStringLiteral("'default'")), ui::theme::Scheme::dark);
         QVERIFY(!ui::ColorSchemeWatcher::fromGSettingsText(QStringLiteral("No such key")));
     }
 
@@ -138,25 +142,25 @@ private slots:
 
         ui::ColorSchemeWatcher watcher;
         watcher.start();
-        QCOMPARE(watcher.scheme(), theme::Scheme::light);
-        theme::apply(*qApp, watcher.scheme());
+        QCOMPARE(watcher.scheme(), ui::theme::Scheme::light);
+        ui::theme::apply(*qApp, watcher.scheme());
         connect(&watcher, &ui::ColorSchemeWatcher::schemeChanged, qApp,
-                [](theme::Scheme s) { theme::apply(*qApp, s); });
+                [](ui::theme::Scheme s) { ui::theme::apply(*qApp, s); });
 
         SettingsWindowController::show(SettingsTab::about);
         SettingsWindow* window = SettingsWindowController::shared();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* version = window->findChild<QLabel*>(QStringLiteral("versionValue"));
-        QCOMPARE(QApplication::palette().color(QPalette::Window), theme::windowBackground());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), ui::theme::windowBackground());
         QVERIFY(qGray(QApplication::palette().color(QPalette::Window).rgb()) > 200);
-        QCOMPARE(version->palette().color(QPalette::WindowText), theme::secondary());
-        const QColor lightSecondary = theme::secondary();
+        QCOMPARE(version->palette().color(QPalette::WindowText), ui::theme::secondary());
+        const QColor lightSecondary = ui::theme::secondary();
 
         portal.change(1);
-        QTRY_COMPARE(watcher.scheme(), theme::Scheme::dark);
+        QTRY_COMPARE(watcher.scheme(), ui::theme::Scheme::dark);
         QVERIFY(qGray(QApplication::palette().color(QPalette::Window).rgb()) < 60);
-        QCOMPARE(version->palette().color(QPalette::WindowText), theme::secondary());
-        QVERIFY(theme::secondary() != lightSecondary);
+        QCOMPARE(version->palette().color(QPalette::WindowText), ui::theme::secondary());
+        QVERIFY(ui::theme::secondary() != lightSecondary);
         // What the window draws follows: its background is the dark one now.
         const QImage shot = window->grab().toImage();
         QVERIFY(qGray(shot.pixel(shot.width() - 5, shot.height() - 5)) < 60);

@@ -99,14 +99,14 @@ public:
         std::filesystem::create_directories(root_ / "share");
         std::filesystem::create_directories(root_ / "bin");
         if (withModule) {
-            const auto program = root_ / "bin" / ScreensaverInstaller::saverProgramName;
+            const auto program = root_ / "bin" / install::ScreensaverInstaller::kSaverProgramName;
             std::ofstream(program) << "#!/bin/sh\n";
             std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         }
-        ScreensaverInstaller::overrideBundleLocations(ScreensaverInstaller::BundleLocations{root_ / "share", root_ / "bin"});
+        install::ScreensaverInstaller::overrideBundleLocations(install::ScreensaverInstaller::BundleLocations{root_ / "share", root_ / "bin"});
     }
     ~FakeBundle() {
-        ScreensaverInstaller::overrideBundleLocations(std::nullopt);
+        install::ScreensaverInstaller::overrideBundleLocations(std::nullopt);
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
@@ -121,7 +121,7 @@ private:
 
 // The application look, as the real program sets it up.
 inline void applyTheme() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) ui::theme::apply(*app);
 }
 
 }  // namespace umbrascope::test

@@ -6,7 +6,7 @@
 #include "engine/PointList.h"
 #include "engine/RandomSource.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // One strand's organic drift: a travelling sum of sines around the outline, faded in and
 // out along it by a wandering mask.
@@ -38,11 +38,11 @@ struct FreeHarmonic {
 inline constexpr std::array<FreeHarmonic, 5> kFreeHarmonics{{{1, 1.18}, {-1, 0.18}, {2, 0.10}, {-2, 0.08}, {3, 0.05}}};
 
 // The noise channels (one per strand number) and the free strand of one engine.
-class VyrnOrganicMotion {
+class OrganicMotion {
 public:
     // Draws the three channels, then the free strand; the leg position is the saved one
     // (wrapped into [0, 1)) when finite, else random.
-    VyrnOrganicMotion(UniformSource random, std::optional<double> savedDriftU);
+    OrganicMotion(UniformSource random, std::optional<double> savedDriftU);
 
     static NoiseChannel makeNoise(int nfreqMin, int nfreqMax, double nspeed, const UniformSource& random);
     // Refills every channel's buffer for clock timeMs and morph progress m.
@@ -56,7 +56,7 @@ public:
     const FreeStrand& freeStrand() const { return free_; }
 
 private:
-    friend struct VyrnEngineTestAccess;
+    friend struct EngineTestAccess;
 
     // Amplitudes around the table values, random phases.
     void freshFreeCoefficients(FreeCoefficients& into) const;
@@ -73,4 +73,4 @@ inline double noiseMaskValue(double s1, double s2) {
     return v * v * (3 - 2 * v);
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

@@ -1,4 +1,4 @@
-#include "engine/VyrnFrameRenderer.h"
+#include "engine/FrameRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "engine/EngineTuning.h"
 #include "engine/TrigTable.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 namespace {
 
@@ -25,7 +25,7 @@ StrandRole strandRole(int strand, int stage) {
     return StrandRole::free;
 }
 
-CanvasColor VyrnFrameRenderer::backgroundColor(const VyrnSettings& settings) {
+CanvasColor FrameRenderer::backgroundColor(const VyrnSettings& settings) {
     switch (settings.backgroundMode) {
         case BackgroundMode::pureBlack:
             return {0, 0, 0, 1};
@@ -37,16 +37,16 @@ CanvasColor VyrnFrameRenderer::backgroundColor(const VyrnSettings& settings) {
     return {0, 0, 0, 1};
 }
 
-double VyrnFrameRenderer::lineScale(double width, double height) {
+double FrameRenderer::lineScale(double width, double height) {
     return std::clamp(std::min(width, height) / 760.0, 0.65, 1.6);
 }
 
-void VyrnFrameRenderer::drawBackground(Canvas2D& canvas, double width, double height,
+void FrameRenderer::drawBackground(Canvas2D& canvas, double width, double height,
                                        const VyrnSettings& settings) const {
     canvas.fillRect(0, 0, width, height, backgroundColor(settings));
 }
 
-VyrnFrameRenderer::Look VyrnFrameRenderer::drawnLook(const VyrnSettings& s) {
+FrameRenderer::Look FrameRenderer::drawnLook(const VyrnSettings& s) {
     // A value that is not a number draws as its default; the others are held to the widest
     // range the controls offer, keeping their sign.
     const VyrnSettings& d = VyrnSettings::defaultSettings();
@@ -59,7 +59,7 @@ VyrnFrameRenderer::Look VyrnFrameRenderer::drawnLook(const VyrnSettings& s) {
             bound(s.noise, d.noise, kMaxNoise)};
 }
 
-void VyrnFrameRenderer::drawStrands(Canvas2D& canvas, double w, double h, const FrameInputs& in) {
+void FrameRenderer::drawStrands(Canvas2D& canvas, double w, double h, const FrameInputs& in) {
     const VyrnSettings& st = in.settings;
     const Look look = drawnLook(st);
     const double t = in.timeMs;
@@ -194,4 +194,4 @@ void VyrnFrameRenderer::drawStrands(Canvas2D& canvas, double w, double h, const 
     }
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

@@ -5,15 +5,15 @@
 #include "engine/RandomSource.h"
 #include "shapes/VyrnDataset.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // Which creature comes first, next and before, under the playback order; and the short
 // history that lets a step back retrace a random walk.
-class VyrnSequencer {
+class Sequencer {
 public:
     static constexpr std::size_t kHistoryLimit = 64;
 
-    explicit VyrnSequencer(UniformSource random) : random_(std::move(random)) {}
+    explicit Sequencer(UniformSource random) : random_(std::move(random)) {}
 
     VyrnDataset::Pool pool;
     PlaybackOrder order = PlaybackOrder::closest;
@@ -35,4 +35,4 @@ private:
     std::deque<int> history_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

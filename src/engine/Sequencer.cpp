@@ -1,8 +1,8 @@
-#include "engine/VyrnSequencer.h"
+#include "engine/Sequencer.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
-int VyrnSequencer::stepInOrder(int from, int delta) const {
+int Sequencer::stepInOrder(int from, int delta) const {
     const bool byNumber = order == PlaybackOrder::dex;
     const std::vector<int>& list = byNumber ? pool.dex : pool.closest;
     if (list.empty()) return 0;
@@ -12,7 +12,7 @@ int VyrnSequencer::stepInOrder(int from, int delta) const {
     return list[static_cast<std::size_t>((*pos + delta + n) % n)];
 }
 
-int VyrnSequencer::computeNextIndex(int from) const {
+int Sequencer::computeNextIndex(int from) const {
     if (order != PlaybackOrder::random) return stepInOrder(from, +1);
     const auto n = static_cast<int>(pool.closest.size());
     if (n == 0) return 0;
@@ -22,7 +22,7 @@ int VyrnSequencer::computeNextIndex(int from) const {
     return pick == from ? pool.closest[static_cast<std::size_t>((r + 1) % n)] : pick;
 }
 
-int VyrnSequencer::computePrevIndex(int from) {
+int Sequencer::computePrevIndex(int from) {
     if (order != PlaybackOrder::random) return stepInOrder(from, -1);
     while (!history_.empty()) {
         const int x = history_.back();
@@ -32,7 +32,7 @@ int VyrnSequencer::computePrevIndex(int from) {
     return computeNextIndex(from);
 }
 
-int VyrnSequencer::pickInitialIndex() const {
+int Sequencer::pickInitialIndex() const {
     switch (order) {
         case PlaybackOrder::closest:
             return pool.closest.empty() ? 0 : pool.closest.front();
@@ -45,11 +45,11 @@ int VyrnSequencer::pickInitialIndex() const {
     return 0;
 }
 
-void VyrnSequencer::pushHistory(int index) {
+void Sequencer::pushHistory(int index) {
     if (!history_.empty() && history_.back() == index) return;
     const bool full = history_.size() >= kHistoryLimit;
     history_.push_back(index);
     if (full) history_.pop_front();
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

@@ -3,11 +3,11 @@
 #include <array>
 
 #include "engine/Canvas2D.h"
-#include "engine/VyrnOrganicMotion.h"
-#include "engine/VyrnShapeCache.h"
+#include "engine/OrganicMotion.h"
+#include "engine/ShapeCache.h"
 #include "settings/VyrnSettings.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // Everything of the engine a frame's strands are made from.
 struct FrameInputs {
@@ -28,7 +28,7 @@ enum class StrandRole { main, echo, free };
 StrandRole strandRole(int strand, int stage);
 
 // Paints frames: background, then three strands projected from the outlines.
-class VyrnFrameRenderer {
+class FrameRenderer {
 public:
     struct Point {
         double x = 0, y = 0;
@@ -66,4 +66,4 @@ private:
     CanvasPath path_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

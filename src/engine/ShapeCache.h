@@ -8,7 +8,7 @@
 #include "engine/PointList.h"
 #include "shapes/VyrnDataset.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 struct ShapeData {
     PointList full;  // all harmonic pairs of the library
@@ -19,11 +19,11 @@ struct ShapeData {
 
 // Synthesised outlines of the most recently inserted creatures (at most 8, evicted
 // in insertion order, not use).
-class VyrnShapeCache {
+class ShapeCache {
 public:
     static constexpr std::size_t kCapacity = 8;
 
-    explicit VyrnShapeCache(const VyrnDataset& dataset) : dataset_(dataset) {}
+    explicit ShapeCache(const VyrnDataset& dataset) : dataset_(dataset) {}
 
     // The index must be a valid library index; the loader guarantees its record exists.
     std::shared_ptr<const ShapeData> getShape(int index);
@@ -43,4 +43,4 @@ private:
     std::size_t syntheses_ = 0;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

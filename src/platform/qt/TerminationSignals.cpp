@@ -1,4 +1,4 @@
-#include "saver/TerminationSignals.h"
+#include "platform/qt/TerminationSignals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace umbrascope {
+namespace umbrascope::platform {
 
 namespace {
 
@@ -48,4 +48,4 @@ TerminationSignals::~TerminationSignals() {
     }
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::platform

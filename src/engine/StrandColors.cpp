@@ -1,8 +1,8 @@
-#include "engine/VyrnStrandColors.h"
+#include "engine/StrandColors.h"
 
 #include <cmath>
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 namespace {
 
@@ -19,12 +19,12 @@ RGBColor itemColor(const VyrnDataset& d, int index, bool second) {
 
 }  // namespace
 
-const std::array<RGBColor, 3>& VyrnStrandColors::orvelColors() {
+const std::array<RGBColor, 3>& StrandColors::orvelColors() {
     static const std::array<RGBColor, 3> palette{{{255, 84, 0}, {255, 255, 255}, {255, 176, 0}}};
     return palette;
 }
 
-RGBColor VyrnStrandColors::targetStrandRGB(const Source& source, int strand, double m) {
+RGBColor StrandColors::targetStrandRGB(const Source& source, int strand, double m) {
     const VyrnSettings& s = source.settings;
     switch (s.colorMode) {
         case ColorMode::custom:
@@ -41,7 +41,7 @@ RGBColor VyrnStrandColors::targetStrandRGB(const Source& source, int strand, dou
     return mix(current, itemColor(source.dataset, source.nextIndex, second), m);
 }
 
-void VyrnStrandColors::stepColors(const Source& source, double dtMs, double m) {
+void StrandColors::stepColors(const Source& source, double dtMs, double m) {
     const double k = initialized_ ? 1 - std::exp(-0.0085 * dtMs) : 1.0;
     for (int s = 0; s < 3; ++s) {
         RGBColor& c = cur_[static_cast<std::size_t>(s)];
@@ -51,4 +51,4 @@ void VyrnStrandColors::stepColors(const Source& source, double dtMs, double m) {
     initialized_ = true;
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

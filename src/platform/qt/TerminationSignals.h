@@ -4,7 +4,7 @@
 #include <QSocketNotifier>
 #include <memory>
 
-namespace umbrascope {
+namespace umbrascope::platform {
 
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the main thread, so the saver can save
 // its position and leave the event loop instead of dying mid-frame. One per process.
@@ -21,4 +21,4 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::platform

@@ -5,11 +5,11 @@
 #include "settings/VyrnSettings.h"
 #include "shapes/VyrnDataset.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 // Strand colours (bound to strand numbers, not roles), eased towards their targets in
 // real time so a change of creature, mode or custom colour fades in.
-class VyrnStrandColors {
+class StrandColors {
 public:
     // The fixed brand palette, strands 0, 1, 2.
     static const std::array<RGBColor, 3>& orvelColors();
@@ -32,10 +32,10 @@ public:
     bool initialized() const { return initialized_; }
 
 private:
-    friend struct VyrnEngineTestAccess;
+    friend struct EngineTestAccess;
 
     std::array<RGBColor, 3> cur_ = orvelColors();
     bool initialized_ = false;
 };
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

@@ -1,10 +1,10 @@
-#include "engine/VyrnShapeCache.h"
+#include "engine/ShapeCache.h"
 
 #include "engine/TrigTable.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
-PointList VyrnShapeCache::buildPoints(int index, int order) const {
+PointList ShapeCache::buildPoints(int index, int order) const {
     const SampleTrig& tt = SampleTrig::shared();
     const std::int16_t* rec = dataset_.rawCoeffs.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(dataset_.stride);
     const double d = dataset_.scaleDiv;
@@ -36,7 +36,7 @@ PointList VyrnShapeCache::buildPoints(int index, int order) const {
     return pts;
 }
 
-std::shared_ptr<const ShapeData> VyrnShapeCache::getShape(int index) {
+std::shared_ptr<const ShapeData> ShapeCache::getShape(int index) {
     if (const auto hit = cache_.find(index); hit != cache_.end()) return hit->second;
 
     auto shape = std::make_shared<ShapeData>();
@@ -66,4 +66,4 @@ std::shared_ptr<const ShapeData> VyrnShapeCache::getShape(int index) {
     return shape;
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine

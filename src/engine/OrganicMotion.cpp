@@ -1,4 +1,4 @@
-#include "engine/VyrnOrganicMotion.h"
+#include "engine/OrganicMotion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "engine/EngineTuning.h"
 #include "engine/TrigTable.h"
 
-namespace umbrascope {
+namespace umbrascope::engine {
 
 namespace {
 
@@ -31,7 +31,7 @@ void sineAround(double f, double c, std::array<double, kSamples>& out) {
 
 }  // namespace
 
-VyrnOrganicMotion::VyrnOrganicMotion(UniformSource random, std::optional<double> savedDriftU)
+OrganicMotion::OrganicMotion(UniformSource random, std::optional<double> savedDriftU)
     : random_(std::move(random)) {
     for (auto& n : noises_) n = makeNoise(tuning::nfreqMin, tuning::nfreqMax, tuning::nspeed, random_);
     freshFreeCoefficients(free_.from);
@@ -45,7 +45,7 @@ VyrnOrganicMotion::VyrnOrganicMotion(UniformSource random, std::optional<double>
     }
 }
 
-NoiseChannel VyrnOrganicMotion::makeNoise(int nfreqMin, int nfreqMax, double nspeed, const UniformSource& random) {
+NoiseChannel OrganicMotion::makeNoise(int nfreqMin, int nfreqMax, double nspeed, const UniformSource& random) {
     NoiseChannel n;
     const int span = std::max(nfreqMax - nfreqMin + 1, 1);
     for (std::size_t j = 0; j < 8; ++j) {
@@ -65,7 +65,7 @@ NoiseChannel VyrnOrganicMotion::makeNoise(int nfreqMin, int nfreqMax, double nsp
     return n;
 }
 
-void VyrnOrganicMotion::updateNoise(double m, double timeMs, double noiseSetting) {
+void OrganicMotion::updateNoise(double m, double timeMs, double noiseSetting) {
     const double a = noiseSetting * (1 - tuning::calmAmount * std::sin(std::numbers::pi * m));
     std::array<double, kSamples> wave{};
     std::array<double, kSamples> x{}, y{}, s1{}, s2{};
@@ -89,21 +89,21 @@ void VyrnOrganicMotion::updateNoise(double m, double timeMs, double noiseSetting
     }
 }
 
-void VyrnOrganicMotion::freshFreeCoefficients(FreeCoefficients& into) const {
+void OrganicMotion::freshFreeCoefficients(FreeCoefficients& into) const {
     for (std::size_t h = 0; h < kFreeHarmonics.size(); ++h) {
         into[2 * h] = kFreeHarmonics[h].amp * (0.82 + 0.36 * random_());
         into[2 * h + 1] = kTwoPi * random_();
     }
 }
 
-void VyrnOrganicMotion::generateFreeTarget(FreeCoefficients& into, const FreeCoefficients* from) const {
+void OrganicMotion::generateFreeTarget(FreeCoefficients& into, const FreeCoefficients* from) const {
     for (std::size_t h = 0; h < kFreeHarmonics.size(); ++h) {
         into[2 * h] = kFreeHarmonics[h].amp * (0.82 + 0.36 * random_());
         into[2 * h + 1] = from ? (*from)[2 * h + 1] + (random_() - 0.5) * 1.6 : kTwoPi * random_();
     }
 }
 
-void VyrnOrganicMotion::updateFree(double dtMs, double timeMs, double rippleSetting) {
+void OrganicMotion::updateFree(double dtMs, double timeMs, double rippleSetting) {
     FreeStrand& s = free_;
     s.driftU += dtMs / tuning::driftDuration;
     if (s.driftU >= 1) {
@@ -143,4 +143,4 @@ void VyrnOrganicMotion::updateFree(double dtMs, double timeMs, double rippleSett
     }
 }
 
-}  // namespace umbrascope
+}  // namespace umbrascope::engine
