@@ -14,7 +14,7 @@
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
-saver="$build/Umbrascope.saver/Contents/MacOS/umbrascope-saver"
+saver="$build/bin/umbrascope-saver"
 [ -x "$saver" ] || { echo "no saver at $saver (build the umbrascope-saver target)" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb is needed" >&2; exit 1; }
 command -v openbox >/dev/null || { echo "openbox is needed" >&2; exit 1; }
