@@ -48,4 +48,21 @@ private:
     std::vector<CanvasState> saved_;
 };
 
+// A canvas whose state operations only change its state stack: the drawing backends derive
+// from it and implement the drawing itself.
+class StatefulCanvas : public Canvas2D {
+public:
+    void setRoundJoinsAndCaps() final { state_.current().round = true; }
+    void save() final { state_.save(); }
+    void restore() final { state_.restore(); }
+    void setShadow(double dx, double dy, double blur, const CanvasColor& color) final {
+        state_.current().shadow = CanvasShadow{dx, dy, blur, color};
+    }
+    void setStrokeColor(const CanvasColor& color) final { state_.current().stroke = color; }
+    void setLineWidth(double width) final { state_.current().width = width; }
+
+protected:
+    CanvasStateStack state_;
+};
+
 }  // namespace umbrascope::engine

@@ -80,20 +80,6 @@ void QPainterCanvas::fillRect(double x, double y, double width, double height, c
     painter_->fillRect(QRectF(x, y, width, height), toQColor(color));
 }
 
-void QPainterCanvas::setRoundJoinsAndCaps() { state_.current().round = true; }
-
-void QPainterCanvas::save() { state_.save(); }
-
-void QPainterCanvas::restore() { state_.restore(); }
-
-void QPainterCanvas::setShadow(double dx, double dy, double blur, const CanvasColor& color) {
-    state_.current().shadow = CanvasShadow{dx, dy, blur, color};
-}
-
-void QPainterCanvas::setStrokeColor(const CanvasColor& color) { state_.current().stroke = color; }
-
-void QPainterCanvas::setLineWidth(double width) { state_.current().width = width; }
-
 void QPainterCanvas::strokePath(const CanvasPath& path) {
     if (!(state_.current().width > 0) || path.verbs().empty()) return;
     QPaintDevice* device = painter_->device();

@@ -23,7 +23,7 @@ namespace umbrascope::render {
 //
 // The rasteriser's and the glow's buffers live as long as the canvas: keep one canvas across
 // frames (begin() points it at each frame's painter) and steady frames allocate nothing.
-class QPainterCanvas final : public engine::Canvas2D {
+class QPainterCanvas final : public engine::StatefulCanvas {
 public:
     // A canvas with no painter yet: call begin() before drawing.
     QPainterCanvas();
@@ -38,12 +38,6 @@ public:
     void begin(QPainter& painter);
 
     void fillRect(double x, double y, double width, double height, const engine::CanvasColor& color) override;
-    void setRoundJoinsAndCaps() override;
-    void save() override;
-    void restore() override;
-    void setShadow(double dx, double dy, double blur, const engine::CanvasColor& color) override;
-    void setStrokeColor(const engine::CanvasColor& color) override;
-    void setLineWidth(double width) override;
     void strokePath(const engine::CanvasPath& path) override;
 
     QPainter& painter() { return *painter_; }
@@ -63,7 +57,6 @@ private:
 
     std::unique_ptr<QPainter> owned_;
     QPainter* painter_ = nullptr;
-    engine::CanvasStateStack state_;
     QPainterPath path_;
     StrokeRasterizer coverage_;
     GlowRenderer glow_;

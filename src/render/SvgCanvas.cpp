@@ -71,20 +71,6 @@ void SvgCanvas::fillRect(double x, double y, double width, double height, const 
     body_ += "/>\n";
 }
 
-void SvgCanvas::setRoundJoinsAndCaps() { state_.current().round = true; }
-
-void SvgCanvas::save() { state_.save(); }
-
-void SvgCanvas::restore() { state_.restore(); }
-
-void SvgCanvas::setShadow(double dx, double dy, double blur, const CanvasColor& color) {
-    state_.current().shadow = CanvasShadow{dx, dy, blur, color};
-}
-
-void SvgCanvas::setStrokeColor(const CanvasColor& color) { state_.current().stroke = color; }
-
-void SvgCanvas::setLineWidth(double width) { state_.current().width = width; }
-
 std::string SvgCanvas::filterFor(double stdDeviation) {
     const std::string key = num(stdDeviation);
     if (const auto it = filters_.find(key); it != filters_.end()) return it->second;

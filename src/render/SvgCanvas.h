@@ -12,17 +12,11 @@ namespace umbrascope::render {
 
 // Canvas2D that writes an SVG document: paths of Q segments with stroke colour, opacity and
 // width; a shadow becomes a blurred copy of the path (a Gaussian-blur filter) beneath it.
-class SvgCanvas final : public engine::Canvas2D {
+class SvgCanvas final : public engine::StatefulCanvas {
 public:
     SvgCanvas(double width, double height);
 
     void fillRect(double x, double y, double width, double height, const engine::CanvasColor& color) override;
-    void setRoundJoinsAndCaps() override;
-    void save() override;
-    void restore() override;
-    void setShadow(double dx, double dy, double blur, const engine::CanvasColor& color) override;
-    void setStrokeColor(const engine::CanvasColor& color) override;
-    void setLineWidth(double width) override;
     void strokePath(const engine::CanvasPath& path) override;
 
     // The whole document, UTF-8.
@@ -33,7 +27,6 @@ private:
     std::string filterFor(double stdDeviation);
 
     double width_, height_;
-    engine::CanvasStateStack state_;
     std::map<std::string, std::string> filters_;  // formatted deviation → id
     std::string defs_;
     std::string body_;

@@ -282,22 +282,30 @@ void ColorWell::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(outer.adjusted(3.5, 3.5, -3.5, -3.5), 3.5, 3.5);
 }
 
-// ---- LabeledRowLayout ----
+// ---- ArrangedLayout ----
 
-LabeledRowLayout::LabeledRowLayout(QWidget* label, QWidget* content, QWidget* parent) : QLayout(parent) {
-    addWidget(label);
-    addWidget(content);
-}
-
-LabeledRowLayout::~LabeledRowLayout() {
+ArrangedLayout::~ArrangedLayout() {
     while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void LabeledRowLayout::addItem(QLayoutItem* item) { items_.append(item); }
-int LabeledRowLayout::count() const { return static_cast<int>(items_.size()); }
-QLayoutItem* LabeledRowLayout::itemAt(int index) const { return items_.value(index); }
-QLayoutItem* LabeledRowLayout::takeAt(int index) {
+void ArrangedLayout::addItem(QLayoutItem* item) { items_.append(item); }
+int ArrangedLayout::count() const { return static_cast<int>(items_.size()); }
+QLayoutItem* ArrangedLayout::itemAt(int index) const { return items_.value(index); }
+QLayoutItem* ArrangedLayout::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+int ArrangedLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+
+void ArrangedLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+// ---- LabeledRowLayout ----
+
+LabeledRowLayout::LabeledRowLayout(QWidget* label, QWidget* content, QWidget* parent) : ArrangedLayout(parent) {
+    addWidget(label);
+    addWidget(content);
 }
 
 QSize LabeledRowLayout::sizeHint() const {
@@ -324,13 +332,6 @@ bool LabeledRowLayout::stacksAt(int width) const {
     const int inner = width - m.left() - m.right();
     const int label = items_[0]->sizeHint().width();
     return label + kSpacing + items_[1]->minimumSize().width() > inner;
-}
-
-int LabeledRowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
-
-void LabeledRowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
 }
 
 int LabeledRowLayout::arrange(const QRect& rect, bool apply) const {
@@ -365,18 +366,9 @@ int LabeledRowLayout::arrange(const QRect& rect, bool apply) const {
 
 // ---- FlowLayout ----
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing) {
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : ArrangedLayout(parent), spacing_(spacing) {
     setContentsMargins(0, 0, 0, 0);
 }
-
-FlowLayout::~FlowLayout() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-}
-
-void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
-int FlowLayout::count() const { return static_cast<int>(items_.size()); }
-QLayoutItem* FlowLayout::itemAt(int index) const { return items_.value(index); }
-QLayoutItem* FlowLayout::takeAt(int index) { return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr; }
 
 QSize FlowLayout::sizeHint() const {
     int w = 0;
@@ -396,13 +388,6 @@ QSize FlowLayout::minimumSize() const {
         if (!item->isEmpty()) size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
-
-void FlowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
 }
 
 int FlowLayout::arrange(const QRect& rect, bool apply) const {
@@ -448,16 +433,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
 // ---- CardGrid ----
 
 CardGrid::CardGrid(int maxColumns, int minCardWidth, QWidget* parent, int spacing)
-    : QLayout(parent), maxColumns_(maxColumns), minCardWidth_(minCardWidth), spacing_(spacing) {}
-
-CardGrid::~CardGrid() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-}
-
-void CardGrid::addItem(QLayoutItem* item) { items_.append(item); }
-int CardGrid::count() const { return static_cast<int>(items_.size()); }
-QLayoutItem* CardGrid::itemAt(int index) const { return items_.value(index); }
-QLayoutItem* CardGrid::takeAt(int index) { return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr; }
+    : ArrangedLayout(parent), maxColumns_(maxColumns), minCardWidth_(minCardWidth), spacing_(spacing) {}
 
 int CardGrid::columnsAt(int width) const {
     const QMargins m = contentsMargins();
@@ -479,13 +455,6 @@ QSize CardGrid::minimumSize() const {
     for (QLayoutItem* item : items_) w = std::max(w, item->minimumSize().width());
     const int width = w + contentsMargins().left() + contentsMargins().right();
     return {width, heightForWidth(width)};
-}
-
-int CardGrid::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
-
-void CardGrid::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
 }
 
 int CardGrid::arrange(const QRect& rect, bool apply) const {

@@ -125,83 +125,77 @@ private:
     QPointer<QDialog> dialog_;
 };
 
-// A label beside its control while both fit, the control under the label when they do not;
-// the control never gets less than its minimum width nor more than its preferred one.
-class LabeledRowLayout : public QLayout {
+// A layout that keeps its items in a list and places them with one arrange() that either
+// measures (the height a width needs) or applies the geometry.
+class ArrangedLayout : public QLayout {
 public:
-    LabeledRowLayout(QWidget* label, QWidget* content, QWidget* parent);
-    ~LabeledRowLayout() override;
-
-    static constexpr int kSpacing = 12;
-    static constexpr int kStackedSpacing = 6;
+    using QLayout::QLayout;
+    ~ArrangedLayout() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override;
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
+
+protected:
+    // Places the items in rect when apply is true; returns the height used either way.
+    virtual int arrange(const QRect& rect, bool apply) const = 0;
+    QList<QLayoutItem*> items_;
+};
+
+// A label beside its control while both fit, the control under the label when they do not;
+// the control never gets less than its minimum width nor more than its preferred one.
+class LabeledRowLayout : public ArrangedLayout {
+public:
+    LabeledRowLayout(QWidget* label, QWidget* content, QWidget* parent);
+
+    static constexpr int kSpacing = 12;
+    static constexpr int kStackedSpacing = 6;
+
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
     // True when the content sits under the label at this width.
     bool stacksAt(int width) const;
 
 private:
-    int arrange(const QRect& rect, bool apply) const;
-    QList<QLayoutItem*> items_;  // label, content
+    int arrange(const QRect& rect, bool apply) const override;  // items: label, content
 };
 
 // Lays its items out left to right and wraps them onto further lines when the width runs out.
-class FlowLayout : public QLayout {
+class FlowLayout : public ArrangedLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
-    ~FlowLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override { return {}; }
     // Items from this index on are pushed to the trailing edge of the last line they share.
     void setTrailingFrom(int index) { trailingFrom_ = index; }
 
 private:
-    int arrange(const QRect& rect, bool apply) const;
-    QList<QLayoutItem*> items_;
+    int arrange(const QRect& rect, bool apply) const override;
     int spacing_;
     int trailingFrom_ = -1;
 };
 
 // Equal-width columns of cards, as many as fit up to a maximum, rows as many as needed.
-class CardGrid : public QLayout {
+class CardGrid : public ArrangedLayout {
 public:
     CardGrid(int maxColumns, int minCardWidth, QWidget* parent = nullptr, int spacing = 8);
-    ~CardGrid() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
     int columnsAt(int width) const;
 
 private:
-    int arrange(const QRect& rect, bool apply) const;
-    QList<QLayoutItem*> items_;
+    int arrange(const QRect& rect, bool apply) const override;
     int maxColumns_;
     int minCardWidth_;
     int spacing_;
