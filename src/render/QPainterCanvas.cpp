@@ -167,7 +167,9 @@ void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, con
         std::uint32_t* __restrict px = line + coverage_.x0();
         forEachRun(coverage_.tiles(y), count, [&](int t0, int t1) {
             const int xa = std::max(t0 * tw, lo), xb = std::min(t1 * tw, hi);
-            for (int x = xa; x < xb; ++x) px[x] = blendOver(px[x], row[x] * a, cr, cg, cb);
+            // Most of a run lies beside the stroke, where there is nothing to blend.
+            for (int x = xa; x < xb; ++x)
+                if (row[x] > 0) px[x] = blendOver(px[x], row[x] * a, cr, cg, cb);
         });
     }
 }

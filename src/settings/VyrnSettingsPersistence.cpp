@@ -123,10 +123,15 @@ fs::path VyrnSettingsPersistence::sharedJSONURL() {
 }
 
 fs::path VyrnSettingsPersistence::legacyContainerPlistURL() {
+#ifdef __APPLE__
     const fs::path home = platform::homeDir();
     if (home.empty()) return {};
     return home / "Library/Containers/com.apple.ScreenSaver.Engine.legacyScreenSaver/Data/Library/Preferences" /
            (std::string(moduleIdentifier) + ".plist");
+#else
+    // That host exists only there: elsewhere nothing is ever written under ~/Library.
+    return {};
+#endif
 }
 
 std::optional<std::string> VyrnSettingsPersistence::encodeDocument(const VyrnSettings& settings) {

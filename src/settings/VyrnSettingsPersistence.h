@@ -35,7 +35,7 @@ struct VyrnSettingsPersistence {
     static std::filesystem::path sharedFolder();
     static std::filesystem::path sharedJSONURL();
     // The legacy screen-saver host's copy; written only when its folder already exists.
-    static std::filesystem::path legacyContainerPlistURL();
+    static std::filesystem::path legacyContainerPlistURL();  // empty where that host does not exist
 
     // The first document that decodes, from the module preferences, then the preferences suite,
     // then settings.json; else the defaults. Reads only.

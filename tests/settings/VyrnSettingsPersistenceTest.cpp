@@ -55,7 +55,11 @@ std::optional<std::string> preference(std::unique_ptr<platform::PreferenceStore>
     return std::string(bytes->begin(), bytes->end());
 }
 
-fs::path legacyFolder() { return VyrnSettingsPersistence::legacyContainerPlistURL().parent_path(); }
+// Where the legacy host keeps our preferences, on the platform that has it.
+fs::path legacyPlist(const fs::path& home) {
+    return home / "Library/Containers/com.apple.ScreenSaver.Engine.legacyScreenSaver/Data/Library/Preferences" /
+           "org.umbrascope.saver.plist";
+}
 
 }  // namespace
 
@@ -63,9 +67,11 @@ TEST(VyrnSettingsPersistence, NamesAndLocations) {
     TempHome home;
     EXPECT_EQ(VyrnSettingsPersistence::notificationName(), "org.umbrascope.saver.settingsChanged");
     EXPECT_EQ(VyrnSettingsPersistence::sharedJSONURL(), home.data() / "Umbrascope" / "settings.json");
-    EXPECT_EQ(VyrnSettingsPersistence::legacyContainerPlistURL(),
-              home.root() / "Library/Containers/com.apple.ScreenSaver.Engine.legacyScreenSaver/Data/Library/"
-                            "Preferences/org.umbrascope.saver.plist");
+#ifdef __APPLE__
+    EXPECT_EQ(VyrnSettingsPersistence::legacyContainerPlistURL(), legacyPlist(home.root()));
+#else
+    EXPECT_EQ(VyrnSettingsPersistence::legacyContainerPlistURL(), fs::path());
+#endif
 }
 
 TEST(VyrnSettingsPersistence, DecodesGoodDocuments) {
@@ -266,10 +272,11 @@ TEST(VyrnSettingsPersistence, SaveWritesTheSameBytesToEveryStore) {
     for (const bool legacyExists : {false, true}) {
         SCOPED_TRACE(legacyExists ? "legacy folder present" : "legacy folder absent");
         TempHome home;
+        const fs::path legacy = legacyPlist(home.root());
         if (legacyExists) {
-            fs::create_directories(legacyFolder());
+            fs::create_directories(legacy.parent_path());
             runPython("import plistlib,sys; plistlib.dump({'other': 'x', 'n': 1}, open(sys.argv[1],'wb'))",
-                      {VyrnSettingsPersistence::legacyContainerPlistURL().string()});
+                      {legacy.string()});
         }
         ASSERT_TRUE(VyrnSettingsPersistence::save(s, false));
 
@@ -280,8 +287,12 @@ TEST(VyrnSettingsPersistence, SaveWritesTheSameBytesToEveryStore) {
         EXPECT_EQ(runPython(kDumpPlist, {platform::modulePreferencesPath(moduleIdentifier).string()}),
                   "dict\nvyrn_settings_v1 bytes " + expected + "\n");
         if (legacyExists) {
-            EXPECT_EQ(runPython(kDumpPlist, {VyrnSettingsPersistence::legacyContainerPlistURL().string()}),
-                      "dict\nvyrn_settings_v1 bytes " + expected + "\n");
+#ifdef __APPLE__
+            EXPECT_EQ(runPython(kDumpPlist, {legacy.string()}), "dict\nvyrn_settings_v1 bytes " + expected + "\n");
+#else
+            // Only the legacy host reads that file, and it does not exist here: left as it was.
+            EXPECT_EQ(runPython(kDumpPlist, {legacy.string()}), "dict\nn int 1\nother str x\n");
+#endif
         } else {
             EXPECT_FALSE(fs::exists(home.root() / "Library"));
         }
@@ -317,7 +328,7 @@ TEST(VyrnSettingsPersistence, NonFiniteValueWritesNothing) {
     for (const auto& [name, change] : cases) {
         SCOPED_TRACE(name);
         TempHome home;
-        fs::create_directories(legacyFolder());
+        fs::create_directories(legacyPlist(home.root()).parent_path());
         EXPECT_EQ(VyrnSettingsPersistence::encodeDocument(with(change)), std::nullopt);
         const auto refused = VyrnSettingsPersistence::save(with(change), true);
         ASSERT_FALSE(refused);

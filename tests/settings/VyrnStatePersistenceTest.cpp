@@ -101,12 +101,16 @@ TEST(VyrnStatePersistence, LoadFallsBackFromAnInvalidModuleCopy) {
 
 TEST(VyrnStatePersistence, SaveLeavesTheSettingsAlone) {
     TempHome home;
-    fs::create_directories(VyrnSettingsPersistence::legacyContainerPlistURL().parent_path());
+    // The legacy host's folder exists only where that host does.
+    const fs::path legacy = VyrnSettingsPersistence::legacyContainerPlistURL();
+    if (!legacy.empty()) fs::create_directories(legacy.parent_path());
     ASSERT_TRUE(VyrnStatePersistence::save(kFixtureState));
     for (auto open : {&platform::openModulePreferences, &platform::openPreferencesSuite})
         EXPECT_EQ(open(moduleIdentifier)->data(std::string(VyrnSettingsPersistence::kSettingsKey)), std::nullopt);
     EXPECT_FALSE(fs::exists(VyrnSettingsPersistence::sharedJSONURL()));
-    EXPECT_FALSE(fs::exists(VyrnSettingsPersistence::legacyContainerPlistURL()));
+    if (!legacy.empty()) {
+        EXPECT_FALSE(fs::exists(legacy));
+    }
 }
 
 TEST(VyrnStatePersistence, NonFiniteValueWritesNothing) {
