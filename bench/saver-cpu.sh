@@ -53,7 +53,7 @@ printf '%-10s %-7s %9s %9s %9s %7s %8s %10s  %s\n' size preset saver% xserver% t
 display=97
 for size in $sizes; do
   display=$((display + 1))
-  Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   pids+=("$xvfb")
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done

@@ -150,7 +150,7 @@ id "$user" >/dev/null 2>&1 || $SUDO useradd --system --no-create-home --shell /u
 as_user=(runuser -u "$user" --)
 [ "$(id -u)" = 0 ] || as_user=(sudo -u "$user")
 # Xvfb picks a free display itself and writes its number once it accepts clients.
-"${as_user[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+"${as_user[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }

@@ -82,4 +82,4 @@ ends
 echo "ok"
 INNER
 
-xvfb-run -a -s '-screen 0 1280x860x24' bash "$work/inner.sh" "$bin" "$work"
+xvfb-run -a -s '-screen 0 1280x860x24 -noreset' bash "$work/inner.sh" "$bin" "$work"
