@@ -21,14 +21,19 @@ PointList ShapeCache::buildPoints(int index, int order) const {
         freq[jj] = ((f % kSamples) + kSamples) % kSamples;
     }
 
+    // Each term's table index advances by its frequency from one sample to the next: no
+    // division per term and sample.
+    std::vector<int> m(static_cast<std::size_t>(terms), 0);
     PointList pts{};
     for (int k = 0; k < kSamples; ++k) {
         double x = 0, y = 0;
         for (std::size_t j = 0; j < static_cast<std::size_t>(terms); ++j) {
-            const std::size_t m = SampleTrig::index(freq[j], k);
-            const double c = tt.cos[m], s = tt.sin[m];
+            const auto i = static_cast<std::size_t>(m[j]);
+            const double c = tt.cos[i], s = tt.sin[i];
             x += u[j] * c - v[j] * s;
             y += u[j] * s + v[j] * c;
+            m[j] += freq[j];
+            if (m[j] >= kSamples) m[j] -= kSamples;
         }
         pts[static_cast<std::size_t>(2 * k)] = x;
         pts[static_cast<std::size_t>(2 * k + 1)] = y;
