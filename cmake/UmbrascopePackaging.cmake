@@ -5,7 +5,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME umbrascope)
 set(CPACK_PACKAGE_VENDOR "The Umbrascope developers")
-set(CPACK_PACKAGE_CONTACT "The Umbrascope developers <maintainers@umbrascope.org>")
+set(CPACK_PACKAGE_CONTACT "The Umbrascope developers <maintainers@umbrascope.app>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver of glowing creature silhouettes")
 set(CPACK_PACKAGE_DESCRIPTION
 "Umbrascope draws one creature at a time as the glowing outline of its
@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://umbrascope.org")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://umbrascope.app")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
