@@ -231,10 +231,19 @@ std::string registerProgram(std::string_view text, const Program& program, std::
     auto programs = findResource(lines, "programs");
     if (!programs) {
         if (text.empty()) lines = {"# XScreenSaver Preferences File", ""};
-        if (!lines.back().empty()) lines.emplace_back();
-        if (lines.size() >= 2 && continues(lines[lines.size() - 2])) lines.emplace_back();
         const Lines block = programsBlock(appDefaultsText);
-        lines.insert(lines.end() - 1, block.begin(), block.end());
+        if (continues(lines.back())) {
+            // The file ends inside a continued line, with no newline after it: anything added
+            // below would be read as part of that line. The list goes before it instead, and
+            // the line stays the file's end as it was.
+            std::size_t start = lines.size() - 1;
+            while (start > 0 && continues(lines[start - 1])) --start;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(start), block.begin(), block.end());
+        } else {
+            if (!lines.back().empty()) lines.emplace_back();
+            if (lines.size() >= 2 && continues(lines[lines.size() - 2])) lines.emplace_back();
+            lines.insert(lines.end() - 1, block.begin(), block.end());
+        }
         programs = findResource(lines, "programs");
     }
 

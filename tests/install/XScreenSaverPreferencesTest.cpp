@@ -131,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "\\\n\nlock:\t\tFalse\n"},
         LayoutCase{"ContinuedIntoTheEndOfTheFile", "mode: random\nprograms: \\\n  maze --root \\n\\\n",
                    "mode: one\nselected:\t1\nprograms: \\\n  maze --root \\n\\\n" + entry + "\\\n"},
+        // No list, and no newline after a continued last line: the list goes before that line,
+        // which would otherwise swallow it, and the line stays the file's end.
+        LayoutCase{"NoListAndTheFileEndsInsideAContinuedLine", "lock:\t\tFalse\nsplash:\t\tTrue \\\n  more \\",
+                   "lock:\t\tFalse\nmode:\t\tone\nselected:\t0\nprograms: \\\n" + entry +
+                       "\nsplash:\t\tTrue \\\n  more \\"},
         LayoutCase{"EmptyList", "selected: 4\nprograms:\n",
                    "selected: 0\nmode:\t\tone\nprograms: \\\n" + entry + "\n"},
         LayoutCase{"QualifiedKeys", "*mode: random\n*selected: 3\n*programs: maze -root \\n\n",
