@@ -10,12 +10,7 @@
 using namespace umbrascope;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The arguments, separated by NUL bytes as the kernel hands them over.
-    std::vector<std::string> args(1);
-    for (const char c : fuzz::text(data, size)) {
-        if (c == '\0') args.emplace_back();
-        else args.back() += c;
-    }
+    const std::vector<std::string> args = fuzz::fields(data, size);
     const auto parsed = cli::parseArguments(args);
     if (const auto* error = std::get_if<cli::UsageError>(&parsed)) {
         FUZZ_CHECK(!error->message.empty());

@@ -10,12 +10,8 @@
 using namespace umbrascope;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // NUL-separated; the first field is XSCREENSAVER_WINDOW when it is not empty.
-    std::vector<std::string> fields(1);
-    for (const char c : fuzz::text(data, size)) {
-        if (c == '\0') fields.emplace_back();
-        else fields.back() += c;
-    }
+    // The first field is XSCREENSAVER_WINDOW when it is not empty.
+    const std::vector<std::string> fields = fuzz::fields(data, size);
     const std::optional<std::string> variable =
         fields.front().empty() ? std::nullopt : std::optional<std::string>(fields.front());
     const std::vector<std::string> args(fields.begin() + 1, fields.end());
