@@ -158,7 +158,7 @@ FrameDriver::OverlayPlan FrameDriver::planOverlays(QSizeF size) const {
     if (s.showClock) {
         plan.clockFont = overlayFont(28 * fs, QFont::Light);
         const QFontMetricsF metrics(plan.clockFont);
-        plan.clockText = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+        plan.clockText = timeOfDay_().toString(QStringLiteral("HH:mm"));
         const double cw = metrics.horizontalAdvance(plan.clockText);
         const OverlayPoint o = clockOrigin(s.hudPosition, size.width(), m.margin, cw);
         plan.clockAscent = metrics.ascent();

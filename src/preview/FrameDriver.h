@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QRegion>
 #include <QString>
+#include <QTime>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,8 @@ public:
     bool isSuspended() const { return suspended_; }
     // The monotonic clock in seconds; replaceable so tests can drive the ticks.
     void setClock(std::function<double()> secondsNow) { now_ = std::move(secondsNow); }
+    // The time of day the clock overlay shows; replaceable so tests see a fixed one.
+    void setTimeOfDay(std::function<QTime()> timeOfDay) { timeOfDay_ = std::move(timeOfDay); }
     // One tick: step the engine by the time since the last one, then emit ticked().
     void tick();
 
@@ -128,6 +131,7 @@ private:
     bool suspended_ = false;
     double lastFrameTime_ = 0;
     std::function<double()> now_;
+    std::function<QTime()> timeOfDay_ = &QTime::currentTime;
 
     bool overlaysEnabled_ = true;
     QFont baseFont_;

@@ -73,6 +73,8 @@ private slots:
         s.morphSeconds = 0.4;
         s.speed = 3;
         auto incremental = makeDriver(s), whole = makeDriver(s);
+        // One time of day for both, or a minute turning between the two frames shows.
+        for (auto* d : {incremental.get(), whole.get()}) d->setTimeOfDay([] { return QTime(12, 34); });
         const QSizeF size(420, 300);
         for (int frame = 0; frame < 90; ++frame) {
             incremental->engine().step(1000.0 / 60);
