@@ -1,6 +1,7 @@
 #include "ui/AboutPane.h"
 
 #include <QLayout>
+#include <QSysInfo>
 #include <algorithm>
 
 #include "platform/Desktop.h"
@@ -9,6 +10,15 @@
 #include "ui/Theme.h"
 
 namespace umbrascope::ui {
+
+QString AboutPane::platformName() {
+#ifdef Q_OS_LINUX
+    return QStringLiteral("Linux");
+#else
+    // "macOS Sonoma (14.0)" and the like: the name without release and version.
+    return QSysInfo::prettyProductName().section(QLatin1Char(' '), 0, 0);
+#endif
+}
 
 AboutPane::AboutPane(ui::Updater* updater, QWidget* parent, bool offerUpdates) : FormPane(parent), updater_(updater) {
     setObjectName(QStringLiteral("aboutPane"));
@@ -20,7 +30,7 @@ AboutPane::AboutPane(ui::Updater* updater, QWidget* parent, bool offerUpdates) :
         return label;
     };
 
-    auto* about = addSection(QStringLiteral("Umbrascope for ") + QString::fromLatin1(kPlatformName));
+    auto* about = addSection(QStringLiteral("Umbrascope for ") + platformName());
     about->addRow(QStringLiteral("Version"), value(AppVersion::versionString(), QStringLiteral("versionValue")));
     about->addRow(QStringLiteral("Creatures"),
                   value(QString::number(VyrnDataset::shared().count) + QStringLiteral(" outlines (Gen 1\u20139)"),

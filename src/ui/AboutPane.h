@@ -22,12 +22,9 @@ public:
     static constexpr const char* kHomeUrl = "https://umbrascope.app/";
     static constexpr const char* kSiteName = "umbrascope.app";
 
-    // The platform word in the first section's header.
-#ifdef Q_OS_MACOS
-    static constexpr const char* kPlatformName = "macOS";
-#else
-    static constexpr const char* kPlatformName = "Linux";
-#endif
+    // The platform word in the first section's header: "Linux" on Linux, else the system's
+    // own product name.
+    static QString platformName();
 
 private:
     void refreshUpdates();
