@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <memory>
+#include <random>
 
 #include "BenchLibrary.h"
 #include "preview/FrameDriver.h"
@@ -13,7 +14,6 @@
 using namespace umbrascope;
 
 using umbrascope::engine::PlaybackStore;
-using umbrascope::engine::systemUniformSource;
 
 namespace {
 
@@ -28,8 +28,17 @@ VyrnSettings presetSettings(int preset) {
     return s;
 }
 
+// Every run draws the same frames (same creatures, same motion), so figures compare across
+// builds; eight seconds of animation hold a shape and morph into the next.
+constexpr int kFrames = 480;
+
+engine::UniformSource seededSource() {
+    auto rng = std::make_shared<std::mt19937_64>(20261216);
+    return [rng] { return std::uniform_real_distribution<double>(0, 1)(*rng); };
+}
+
 void runFrames(benchmark::State& state, const VyrnSettings& s, int w, int h) {
-    preview::FrameDriver driver(s, {systemUniformSource(), PlaybackStore::none()}, &library());
+    preview::FrameDriver driver(s, {seededSource(), PlaybackStore::none()}, &library());
     QRegion changed;
     long long area = 0;
     for (auto _ : state) {
@@ -51,6 +60,7 @@ void BM_PresetFrame(benchmark::State& state) {
 BENCHMARK(BM_PresetFrame)
     ->ArgsProduct({{0, 1, 2, 3}, {1920}, {1080}})
     ->ArgsProduct({{0, 1, 2, 3}, {3840}, {2160}})
+    ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
 
 // Args: glow strength in hundredths, width, height.
@@ -63,6 +73,7 @@ void BM_GlowFrame(benchmark::State& state) {
 BENCHMARK(BM_GlowFrame)
     ->ArgsProduct({{10, 45, 50, 100}, {1920}, {1080}})
     ->ArgsProduct({{10, 45, 50, 100}, {3840}, {2160}})
+    ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

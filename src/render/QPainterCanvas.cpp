@@ -156,6 +156,7 @@ void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, con
     const float cr = static_cast<float>(std::clamp(color.r, 0.0, 1.0));
     const float cg = static_cast<float>(std::clamp(color.g, 0.0, 1.0));
     const float cb = static_cast<float>(std::clamp(color.b, 0.0, 1.0));
+    const F4 r4 = F4{} + cr, g4 = F4{} + cg, b4 = F4{} + cb;
     const QRect area = QRect(coverage_.x0(), coverage_.y0(), coverage_.width(), coverage_.height()) & visible;
     constexpr int tw = StrokeRasterizer::kTileW;
     const int count = (coverage_.width() + tw - 1) / tw;
@@ -168,7 +169,12 @@ void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, con
         forEachRun(coverage_.tiles(y), count, [&](int t0, int t1) {
             const int xa = std::max(t0 * tw, lo), xb = std::min(t1 * tw, hi);
             // Most of a run lies beside the stroke, where there is nothing to blend.
-            for (int x = xa; x < xb; ++x)
+            int x = xa;
+            for (; x + 4 <= xb; x += 4) {
+                const F4 c = load4(row + x);
+                if (anyPositive(c)) blendOver4(px + x, c * a, r4, g4, b4);
+            }
+            for (; x < xb; ++x)
                 if (row[x] > 0) px[x] = blendOver(px[x], row[x] * a, cr, cg, cb);
         });
     }

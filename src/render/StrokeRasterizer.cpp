@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/Simd.h"
 #include "render/TileRuns.h"
 
 using umbrascope::engine::CanvasPath;
@@ -32,7 +33,9 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
     w_ = std::max(w, 0);
     h_ = std::max(h, 0);
     words_ = ((w_ + kTileW - 1) / kTileW + 63) / 64;
-    const auto n = static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_);
+    // Rows start on whole groups of four, so the groups of overlapping segments line up.
+    stride_ = (w_ + 3) & ~3;
+    const auto n = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(h_);
     if (cov_.size() < n) cov_.assign(n, 0.f);
     occ_.assign(static_cast<std::size_t>(h_) * static_cast<std::size_t>(words_), 0);
     if (n == 0 || !(width > 0)) return;
@@ -107,40 +110,62 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
     const int yb = std::min(h_, static_cast<int>(std::ceil(std::max(ay, by) + r)) - y0_ + 1);
     if (xa >= xb || ya >= yb) return;
     const double dx = bx - ax, dy = by - ay;
-    const double len2 = dx * dx + dy * dy;
-    const double inv = len2 > 0 ? 1 / len2 : 0;
-    const auto ws = static_cast<std::size_t>(w_);
+    const double len = std::sqrt(dx * dx + dy * dy);
+    // Unit direction along the segment; a dot takes any direction.
+    const double ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
+    const double invDy = dy != 0 ? 1 / dy : 0;
+    // Per pixel, in floats: the signed distance from the line, and how far along the segment the
+    // pixel's foot lies from either end. Each is anchored in doubles at the row's first column,
+    // so it is exact to well below a level wherever it is small, however long the segment.
+    const F4 lane{0, 1, 2, 3};
+    const F4 stepPerp = F4{} + static_cast<float>(-uy) * 4, stepAlong = F4{} + static_cast<float>(ux) * 4;
+    const F4 rv = F4{} + static_cast<float>(r), ramp = F4{} + static_cast<float>(ramp_);
+    const F4 gain = F4{} + static_cast<float>(gain_), one = F4{} + 1.0f, zero{};
+    const auto ws = static_cast<std::size_t>(stride_);
     for (int y = ya; y < yb; ++y) {
         const double pyc = y0_ + y + 0.5 - ay;
         // Only the columns of this row within r of the segment: a long slanted segment costs
         // its length times its width, not the area of its bounding box.
         double ta = 0, tb = 1;
         if (dy != 0) {
-            ta = std::clamp((pyc - r) / dy, 0.0, 1.0);
-            tb = std::clamp((pyc + r) / dy, 0.0, 1.0);
+            ta = std::clamp((pyc - r) * invDy, 0.0, 1.0);
+            tb = std::clamp((pyc + r) * invDy, 0.0, 1.0);
         }
         const double sx0 = ax + ta * dx, sx1 = ax + tb * dx;
         const int ra = std::max(xa, static_cast<int>(std::floor(std::min(sx0, sx1) - r)) - x0_);
         const int rb = std::min(xb, static_cast<int>(std::ceil(std::max(sx0, sx1) + r)) - x0_ + 1);
-        float* row = &cov_[static_cast<std::size_t>(y) * ws];
-        bool touched = false;
-        for (int x = ra; x < rb; ++x) {
-            const double pxc = x0_ + x + 0.5 - ax;
-            const double t = std::clamp((pxc * dx + pyc * dy) * inv, 0.0, 1.0);
-            const double ex = pxc - t * dx, ey = pyc - t * dy;
-            const double d2 = ex * ex + ey * ey;
-            if (d2 >= r * r) continue;
-            const double cov = gain_ * std::min(1.0, (r - std::sqrt(d2)) * ramp_);
-            float& slot = row[x];
-            if (cov > slot) slot = static_cast<float>(cov);
-            touched = true;
+        if (ra >= rb) continue;
+        const int ga = ra & ~3;
+        const double pxc = x0_ + ga + 0.5 - ax;
+        const double along = pxc * ux + pyc * uy;
+        F4 perp = static_cast<float>(pyc * ux - pxc * uy) + static_cast<float>(-uy) * lane;
+        F4 fromA = static_cast<float>(along) + static_cast<float>(ux) * lane;
+        F4 toB = static_cast<float>(len - along) - static_cast<float>(ux) * lane;
+        // Whole groups of four within the row's stride; lanes outside the run add nothing.
+        const F4 first = F4{} + static_cast<float>(ra - ga) - 0.5f, last = F4{} + static_cast<float>(rb - ga) - 0.5f;
+        F4 index = lane;
+        F4 any{};
+        float* row = &cov_[static_cast<std::size_t>(y) * ws + static_cast<std::size_t>(ga)];
+        for (int x = 0; x < rb - ga; x += 4) {
+            const F4 beyond = vmax(vmax(-fromA, -toB), zero);
+            const F4 d = vsqrt(perp * perp + beyond * beyond);
+            F4 c = gain * vmin(one, vmax(zero, (rv - d) * ramp));
+            c = vkeep(c, (index > first) & (index < last));
+            const F4 old = load4(row + x);
+            store4(row + x, vmax(old, c));
+            any = vmax(any, c);
+            perp += stepPerp;
+            fromA += stepAlong;
+            toB -= stepAlong;
+            index += 4.0f;
         }
-        if (touched) setRun(&occ_[static_cast<std::size_t>(y * words_)], ra / kTileW, (rb - 1) / kTileW + 1);
+        if (any[0] + any[1] + any[2] + any[3] > 0)
+            setRun(&occ_[static_cast<std::size_t>(y * words_)], ra / kTileW, (rb - 1) / kTileW + 1);
     }
 }
 
 void StrokeRasterizer::clear() {
-    const auto ws = static_cast<std::size_t>(w_);
+    const auto ws = static_cast<std::size_t>(stride_);
     const int count = (w_ + kTileW - 1) / kTileW;
     for (int y = 0; y < h_; ++y) {
         float* row = &cov_[static_cast<std::size_t>(y) * ws];

@@ -31,8 +31,8 @@ public:
     int words() const { return words_; }
     // Coverage cells held, for checking that work stays bounded.
     std::size_t bufferedCells() const { return cov_.size(); }
-    // Row y of the grid (stride width()).
-    const float* row(int y) const { return &cov_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_)]; }
+    // Row y of the grid, width() cells.
+    const float* row(int y) const { return &cov_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)]; }
     // Tile flags of row y: bit t set when tile [16t, 16t + 16) may hold coverage.
     const std::uint64_t* tiles(int y) const { return &occ_[static_cast<std::size_t>(y * words_)]; }
 
@@ -48,7 +48,7 @@ private:
 
     std::vector<float> cov_;
     std::vector<std::uint64_t> occ_;
-    int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0, words_ = 1;
+    int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0, stride_ = 0, words_ = 1;
     double half_ = 0, ramp_ = 0, gain_ = 1;
 };
 

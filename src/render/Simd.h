@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
+namespace umbrascope::render {
+
+// Four floats in one register; GCC and Clang map this to SSE or NEON.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+using U4 = std::uint32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+[[gnu::always_inline]] inline F4 vmax(F4 a, F4 b) {
+#if defined(__SSE2__)
+    return _mm_max_ps(a, b);
+#elif defined(__ARM_NEON)
+    return vmaxq_f32(a, b);
+#else
+    return F4{a[0] > b[0] ? a[0] : b[0], a[1] > b[1] ? a[1] : b[1], a[2] > b[2] ? a[2] : b[2], a[3] > b[3] ? a[3] : b[3]};
+#endif
+}
+
+[[gnu::always_inline]] inline F4 vmin(F4 a, F4 b) {
+#if defined(__SSE2__)
+    return _mm_min_ps(a, b);
+#elif defined(__ARM_NEON)
+    return vminq_f32(a, b);
+#else
+    return F4{a[0] < b[0] ? a[0] : b[0], a[1] < b[1] ? a[1] : b[1], a[2] < b[2] ? a[2] : b[2], a[3] < b[3] ? a[3] : b[3]};
+#endif
+}
+
+[[gnu::always_inline]] inline F4 vsqrt(F4 a) {
+#if defined(__SSE2__)
+    return _mm_sqrt_ps(a);
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+    return vsqrtq_f32(a);
+#else
+    return F4{std::sqrt(a[0]), std::sqrt(a[1]), std::sqrt(a[2]), std::sqrt(a[3])};
+#endif
+}
+
+// True when any lane is above zero.
+[[gnu::always_inline]] inline bool anyPositive(F4 a) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpgt_ps(a, _mm_setzero_ps())) != 0;
+#else
+    return a[0] > 0 || a[1] > 0 || a[2] > 0 || a[3] > 0;
+#endif
+}
+
+// a where the mask (all ones or all zeros per lane, as comparisons give) is set, else zero.
+[[gnu::always_inline]] inline F4 vkeep(F4 a, I4 mask) { return reinterpret_cast<F4>(reinterpret_cast<I4>(a) & mask); }
+
+}  // namespace umbrascope::render
