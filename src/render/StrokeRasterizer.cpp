@@ -13,7 +13,18 @@ namespace umbrascope::render {
 namespace {
 
 // Largest distance of a flattened quadratic from the true curve, in device pixels.
-constexpr double kFlatness = 0.05;
+constexpr double kFlatness = 0.2;
+
+// Floor and ceiling of values well within int, without a library call.
+int floorInt(double v) {
+    const int i = static_cast<int>(v);
+    return i - (v < i);
+}
+
+int ceilInt(double v) {
+    const int i = static_cast<int>(v);
+    return i + (v > i);
+}
 
 }  // namespace
 
@@ -118,7 +129,9 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
     // pixel's foot lies from either end. Each is anchored in doubles at the row's first column,
     // so it is exact to well below a level wherever it is small, however long the segment.
     const F4 lane{0, 1, 2, 3};
-    const F4 stepPerp = F4{} + static_cast<float>(-uy) * 4, stepAlong = F4{} + static_cast<float>(ux) * 4;
+    const float perpX = static_cast<float>(-uy), alongX = static_cast<float>(ux);
+    const F4 stepPerp = F4{} + perpX * 4, stepAlong = F4{} + alongX * 4;
+    const F4 perpLane = perpX * lane, alongLane = alongX * lane;
     const F4 rv = F4{} + static_cast<float>(r), ramp = F4{} + static_cast<float>(ramp_);
     const F4 gain = F4{} + static_cast<float>(gain_), one = F4{} + 1.0f, zero{};
     const auto ws = static_cast<std::size_t>(stride_);
@@ -128,39 +141,35 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
         // its length times its width, not the area of its bounding box.
         double ta = 0, tb = 1;
         if (dy != 0) {
-            ta = std::clamp((pyc - r) * invDy, 0.0, 1.0);
-            tb = std::clamp((pyc + r) * invDy, 0.0, 1.0);
+            ta = std::min(std::max((pyc - r) * invDy, 0.0), 1.0);
+            tb = std::min(std::max((pyc + r) * invDy, 0.0), 1.0);
         }
         const double sx0 = ax + ta * dx, sx1 = ax + tb * dx;
-        const int ra = std::max(xa, static_cast<int>(std::floor(std::min(sx0, sx1) - r)) - x0_);
-        const int rb = std::min(xb, static_cast<int>(std::ceil(std::max(sx0, sx1) + r)) - x0_ + 1);
+        const int ra = std::max(xa, floorInt(std::min(sx0, sx1) - r) - x0_);
+        const int rb = std::min(xb, ceilInt(std::max(sx0, sx1) + r) - x0_ + 1);
         if (ra >= rb) continue;
+        // Whole groups of four: they stay within the row's stride and the tiles of the run, and
+        // the lanes beside the run get their true coverage, nothing.
         const int ga = ra & ~3;
         const double pxc = x0_ + ga + 0.5 - ax;
         const double along = pxc * ux + pyc * uy;
-        F4 perp = static_cast<float>(pyc * ux - pxc * uy) + static_cast<float>(-uy) * lane;
-        F4 fromA = static_cast<float>(along) + static_cast<float>(ux) * lane;
-        F4 toB = static_cast<float>(len - along) - static_cast<float>(ux) * lane;
-        // Whole groups of four within the row's stride; lanes outside the run add nothing.
-        const F4 first = F4{} + static_cast<float>(ra - ga) - 0.5f, last = F4{} + static_cast<float>(rb - ga) - 0.5f;
-        F4 index = lane;
+        F4 perp = static_cast<float>(pyc * ux - pxc * uy) + perpLane;
+        F4 fromA = static_cast<float>(along) + alongLane;
+        F4 toB = static_cast<float>(len - along) - alongLane;
         F4 any{};
         float* row = &cov_[static_cast<std::size_t>(y) * ws + static_cast<std::size_t>(ga)];
         for (int x = 0; x < rb - ga; x += 4) {
             const F4 beyond = vmax(vmax(-fromA, -toB), zero);
             const F4 d = vsqrt(perp * perp + beyond * beyond);
-            F4 c = gain * vmin(one, vmax(zero, (rv - d) * ramp));
-            c = vkeep(c, (index > first) & (index < last));
-            const F4 old = load4(row + x);
-            store4(row + x, vmax(old, c));
+            const F4 c = gain * vmin(one, vmax(zero, (rv - d) * ramp));
+            store4(row + x, vmax(load4(row + x), c));
             any = vmax(any, c);
             perp += stepPerp;
             fromA += stepAlong;
             toB -= stepAlong;
-            index += 4.0f;
         }
-        if (any[0] + any[1] + any[2] + any[3] > 0)
-            setRun(&occ_[static_cast<std::size_t>(y * words_)], ra / kTileW, (rb - 1) / kTileW + 1);
+        if (anyPositive(any))
+            setRun(&occ_[static_cast<std::size_t>(y * words_)], ga / kTileW, (rb - 1) / kTileW + 1);
     }
 }
 
@@ -170,7 +179,8 @@ void StrokeRasterizer::clear() {
     for (int y = 0; y < h_; ++y) {
         float* row = &cov_[static_cast<std::size_t>(y) * ws];
         forEachRun(tiles(y), count, [&](int t0, int t1) {
-            std::fill(row + t0 * kTileW, row + std::min(w_, t1 * kTileW), 0.f);
+            // To the stride: a row's last group may have written past its width.
+            std::fill(row + t0 * kTileW, row + std::min(stride_, t1 * kTileW), 0.f);
         });
     }
     std::fill(occ_.begin(), occ_.end(), 0);
