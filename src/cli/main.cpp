@@ -1,11 +1,15 @@
 // umbrascope-render: frames of the animation to PNG or SVG files, for any size, settings
 // document and position. See helpText() for the options.
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/OutputFile.h"
@@ -117,25 +121,52 @@ int main(int argc, char** argv) {
 
     const double stepMs = 1000.0 / o.fps;
     const bool toStdout = o.output == "-";
-    for (int k = 0; k < o.frames; ++k) {
-        if (k > 0) engine.step(stepMs);
+    const auto where = [&](int k) {
+        return o.frames > 1 ? "frame " + std::to_string(k) + " of " + std::to_string(o.frames) + ": " : std::string();
+    };
+    const auto write = [&](int k, std::span<const std::uint8_t> bytes) -> int {
         const std::string name = toStdout ? "-" : *frameFileName(o.output.string(), k, o.frames);
-        const std::string where = o.frames > 1 ? "frame " + std::to_string(k) + " of " + std::to_string(o.frames) + ": " : "";
-        Result<void> written;
-        if (*o.format == ImageFormat::png) {
-            const auto png = encodePng(driver.frame(QSizeF(o.width, o.height), 1.0), o.smallPng);
-            if (!png) return fail(where + "could not encode it as PNG");
-            written = writeOutput(name, *png);
-        } else {
-            const std::string svg = encodeSvg(engine, o.width, o.height);
-            written = writeOutput(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
-        }
-        if (!written) {
+        if (const Result<void> written = writeOutput(name, bytes); !written) {
             const std::string reason = std::generic_category().message(written.error().code);
             const std::string shown = toStdout ? "standard output" : name;
-            return fail(where + "cannot write " + shown + ": " + reason +
+            return fail(where(k) + "cannot write " + shown + ": " + reason +
                         (k > 0 ? " (the " + std::to_string(k) + " frames before it are written)" : ""));
         }
+        return 0;
+    };
+
+    // PNG compression takes longer than drawing a frame: frames are encoded on worker threads
+    // while the next ones are drawn, and written in order. At most one frame per core waits.
+    struct Encoding {
+        int frame;
+        std::future<std::optional<std::vector<std::uint8_t>>> png;
+    };
+    std::deque<Encoding> pending;
+    const auto inFlight = static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto finishOldest = [&]() -> int {
+        Encoding e = std::move(pending.front());
+        pending.pop_front();
+        const auto png = e.png.get();
+        if (!png) return fail(where(e.frame) + "could not encode it as PNG");
+        return write(e.frame, *png);
+    };
+    for (int k = 0; k < o.frames; ++k) {
+        if (k > 0) engine.step(stepMs);
+        if (*o.format == ImageFormat::png) {
+            // A copy of its own, so the driver keeps drawing into its frame while this one is encoded.
+            QImage frame = driver.frame(QSizeF(o.width, o.height), 1.0).convertToFormat(QImage::Format_RGB888);
+            pending.push_back({k, std::async(std::launch::async, [frame = std::move(frame), small = o.smallPng] {
+                                   return encodePng(frame, small);
+                               })});
+            if (pending.size() >= inFlight)
+                if (const int failed = finishOldest()) return failed;
+        } else {
+            const std::string svg = encodeSvg(engine, o.width, o.height);
+            if (const int failed = write(k, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size())))
+                return failed;
+        }
     }
+    while (!pending.empty())
+        if (const int failed = finishOldest()) return failed;
     return 0;
 }
