@@ -57,8 +57,25 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
     }
     // Each device pixel is shared between the four cells around its centre with bilinear
     // weights: a plain box reduction would move a thin line's centre by up to half a cell.
+    // Separably: a row is shared along x into a scratch row of cells, which is then added to
+    // the two grid rows around it.
     const float inv = 1.0f / static_cast<float>(f);
     const float share = inv * inv;
+    const auto cw = static_cast<std::size_t>(cov.width());
+    if (cellOf_.size() < cw) {
+        cellOf_.resize(cw);
+        weightOf_.resize(cw);
+    }
+    for (int x = 0; x < cov.width(); ++x) {
+        const float u = (static_cast<float>(x + ox) + 0.5f) * inv - 0.5f;
+        const int gx = static_cast<int>(std::floor(u));
+        cellOf_[static_cast<std::size_t>(x)] = gx;
+        weightOf_[static_cast<std::size_t>(x)] = u - static_cast<float>(gx);
+    }
+    if (scratch_.size() < ws + 4) scratch_.assign(ws + 4, 0.f);
+    float* __restrict tmp = scratch_.data();
+    const int* __restrict cellOf = cellOf_.data();
+    const float* __restrict weightOf = weightOf_.data();
     for (int y = 0; y < cov.height(); ++y) {
         const float v = (static_cast<float>(y + oy) + 0.5f) * inv - 0.5f;
         const int gy = static_cast<int>(std::floor(v));
@@ -78,14 +95,16 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
                 }
                 const float c = src[x];
                 if (c == 0) continue;
-                const float u = (static_cast<float>(x + ox) + 0.5f) * inv - 0.5f;
-                const int gx = static_cast<int>(std::floor(u));
-                const float wx = u - static_cast<float>(gx);
-                const float cs = c * share;
-                top[gx] += cs * (1 - wx) * (1 - wy);
-                top[gx + 1] += cs * wx * (1 - wy);
-                bot[gx] += cs * (1 - wx) * wy;
-                bot[gx + 1] += cs * wx * wy;
+                const float wx = weightOf[x];
+                tmp[cellOf[x]] += c * (1 - wx);
+                tmp[cellOf[x] + 1] += c * wx;
+            }
+            const int ga = cellOf[a], gb = cellOf[b - 1] + 2;
+            const float st = share * (1 - wy), sb = share * wy;
+            for (int g = ga; g < gb; ++g) {
+                top[g] += tmp[g] * st;
+                bot[g] += tmp[g] * sb;
+                tmp[g] = 0;
             }
             const int ta = std::max(0, (a + ox) / f - 1) / tileW_;
             const int tb = std::min(stride_ / tileW_, ((b + ox) / f + 1) / tileW_ + 1);
@@ -222,8 +241,23 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
             float* __restrict out = r.values.data();
             const int* __restrict ci = colIndex_.data();
             const float* __restrict cw = colWeight_.data();
-            for (const auto& [a, b] : r.filled)
-                for (int i = a; i < b; ++i) out[i] = cells[ci[i]] + cw[i] * (cells[ci[i] + 1] - cells[ci[i]]);
+            const int lead = leadColumns_;
+            for (const auto& [a, b] : r.filled) {
+                // Column k·f + j interpolates cells k − 1 and k for the first `lead` columns of
+                // cell k and cells k and k + 1 for the rest, with weights that repeat every
+                // cell; the grid's first and last cells take the clamped table.
+                for (int i = a, k = a / f; i < b; ++k) {
+                    const int end = std::min(b, (k + 1) * f);
+                    if (k < 1 || k + 1 > w - 1) {
+                        for (; i < end; ++i) out[i] = cells[ci[i]] + cw[i] * (cells[ci[i] + 1] - cells[ci[i]]);
+                        continue;
+                    }
+                    const float c0 = cells[k - 1], c1 = cells[k], c2 = cells[k + 1];
+                    const float d0 = c1 - c0, d1 = c2 - c1;
+                    const float* wj = &cycleWeight_[static_cast<std::size_t>(i - k * f)];
+                    for (int j = i - k * f; i < end; ++i, ++j, ++wj) out[i] = j < lead ? c0 + *wj * d0 : c1 + *wj * d1;
+                }
+            }
         }
     }
     const UpRow& r = rows_[static_cast<std::size_t>(slot)];
@@ -256,6 +290,15 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
             const int xa = std::clamp(static_cast<int>(std::floor(u)), 0, w - 2);
             colIndex_[static_cast<std::size_t>(i)] = xa;
             colWeight_[static_cast<std::size_t>(i)] = std::clamp(u - static_cast<float>(xa), 0.0f, 1.0f);
+        }
+        // The weights of one cell's columns, as every cell away from the edges has them.
+        cycleWeight_.resize(static_cast<std::size_t>(f));
+        leadColumns_ = 0;
+        for (int j = 0; j < f; ++j) {
+            const float u = (static_cast<float>(f + j) + 0.5f) * inv - 0.5f;
+            const int xa = static_cast<int>(std::floor(u));
+            if (xa < 1) ++leadColumns_;
+            cycleWeight_[static_cast<std::size_t>(j)] = u - static_cast<float>(xa);
         }
         for (auto& row : rows_)
             if (row.values.size() < n) row.values.assign(n, 0.f);

@@ -60,6 +60,12 @@ private:
     QRect grid_;  // device rectangle the blur grid covers
     std::vector<int> colIndex_;
     std::vector<float> colWeight_;
+    std::vector<float> cycleWeight_;  // weights of the columns of one inner cell
+    int leadColumns_ = 0;             // columns of a cell that interpolate from the cell before
+    // The coverage grid's columns: the cell each one shares into first, and the next one's weight.
+    std::vector<int> cellOf_;
+    std::vector<float> weightOf_;
+    std::vector<float> scratch_;  // one row of cells; zero between rows
     // A grid row interpolated along x to device columns (relative to the grid's left edge):
     // `spans` are the columns it may change, `filled` the columns whose values are set (zero
     // elsewhere).
