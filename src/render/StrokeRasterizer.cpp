@@ -115,10 +115,11 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
     bx = std::clamp(bx, -kFar, kFar);
     by = std::clamp(by, -kFar, kFar);
     const double r = half_;
-    const int xa = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - r)) - x0_);
-    const int xb = std::min(w_, static_cast<int>(std::ceil(std::max(ax, bx) + r)) - x0_ + 1);
-    const int ya = std::max(0, static_cast<int>(std::floor(std::min(ay, by) - r)) - y0_);
-    const int yb = std::min(h_, static_cast<int>(std::ceil(std::max(ay, by) + r)) - y0_ + 1);
+    // Pixels whose centres lie strictly within r of the segment's box; the others get nothing.
+    const int xa = std::max(0, floorInt(std::min(ax, bx) - r + 0.5) - x0_);
+    const int xb = std::min(w_, ceilInt(std::max(ax, bx) + r - 0.5) - x0_);
+    const int ya = std::max(0, floorInt(std::min(ay, by) - r + 0.5) - y0_);
+    const int yb = std::min(h_, ceilInt(std::max(ay, by) + r - 0.5) - y0_);
     if (xa >= xb || ya >= yb) return;
     const double dx = bx - ax, dy = by - ay;
     const double len = std::sqrt(dx * dx + dy * dy);
@@ -145,8 +146,8 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
             tb = std::min(std::max((pyc + r) * invDy, 0.0), 1.0);
         }
         const double sx0 = ax + ta * dx, sx1 = ax + tb * dx;
-        const int ra = std::max(xa, floorInt(std::min(sx0, sx1) - r) - x0_);
-        const int rb = std::min(xb, ceilInt(std::max(sx0, sx1) + r) - x0_ + 1);
+        const int ra = std::max(xa, floorInt(std::min(sx0, sx1) - r + 0.5) - x0_);
+        const int rb = std::min(xb, ceilInt(std::max(sx0, sx1) + r - 0.5) - x0_);
         if (ra >= rb) continue;
         // Whole groups of four: they stay within the row's stride and the tiles of the run, and
         // the lanes beside the run get their true coverage, nothing.
