@@ -65,15 +65,21 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
     std::size_t c = 0;
     double px = 0, py = 0, sx = 0, sy = 0;
     bool open = false;
+    pts_.clear();
+    const auto lineTo = [&](double x, double y) {
+        if (pts_.empty()) pts_.push_back({px, py});
+        pts_.push_back({x, y});
+    };
     for (const auto verb : path.verbs()) {
         switch (verb) {
             case CanvasPath::Verb::move:
+                strokePolyline(false);
                 px = sx = xy[c] * scale + tx;
                 py = sy = xy[c + 1] * scale + ty;
                 c += 2;
                 open = true;
                 // A lone point still paints a round dot.
-                segment(px, py, px, py);
+                pts_.push_back({px, py});
                 break;
             case CanvasPath::Verb::quad: {
                 const double cx = xy[c] * scale + tx, cy = xy[c + 1] * scale + ty;
@@ -82,14 +88,9 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
                 const double dd = std::hypot(px - 2 * cx + ex, py - 2 * cy + ey);
                 const double want = std::ceil(std::sqrt(dd / (4 * kFlatness)));
                 const int steps = want >= 1 ? static_cast<int>(std::min(want, 256.0)) : 1;
-                double lx = px, ly = py;
                 for (int i = 1; i <= steps; ++i) {
                     const double t = static_cast<double>(i) / steps, u = 1 - t;
-                    const double qx = u * u * px + 2 * u * t * cx + t * t * ex;
-                    const double qy = u * u * py + 2 * u * t * cy + t * t * ey;
-                    segment(lx, ly, qx, qy);
-                    lx = qx;
-                    ly = qy;
+                    lineTo(u * u * px + 2 * u * t * cx + t * t * ex, u * u * py + 2 * u * t * cy + t * t * ey);
                 }
                 px = ex;
                 py = ey;
@@ -97,15 +98,40 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
                 break;
             }
             case CanvasPath::Verb::close:
-                if (open) segment(px, py, sx, sy);
+                if (open) {
+                    lineTo(sx, sy);
+                    strokePolyline(true);
+                }
                 px = sx;
                 py = sy;
                 break;
         }
     }
+    strokePolyline(false);
 }
 
-void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
+void StrokeRasterizer::strokePolyline(bool closed) {
+    const std::size_t n = pts_.size();
+    if (n == 1) segment(pts_[0].x, pts_[0].y, pts_[0].x, pts_[0].y, true, true);
+    if (n < 2) {
+        pts_.clear();
+        return;
+    }
+    // Where the curve turns back in y (or at an open end), a joint needs its whole round cap:
+    // elsewhere the rows beyond a segment's end belong to its neighbour, whose strip and
+    // cap reach every pixel nearest to that joint.
+    const auto dy = [&](std::size_t i) { return pts_[i + 1].y - pts_[i].y; };
+    const auto turns = [&](std::size_t a, std::size_t b) { return !(dy(a) * dy(b) >= 0); };
+    const std::size_t last = n - 2;
+    for (std::size_t i = 0; i <= last; ++i) {
+        const bool capA = i == 0 ? (!closed || turns(last, 0)) : turns(i - 1, i);
+        const bool capB = i == last ? (!closed || turns(last, 0)) : turns(i, i + 1);
+        segment(pts_[i].x, pts_[i].y, pts_[i + 1].x, pts_[i + 1].y, capA, capB);
+    }
+    pts_.clear();
+}
+
+void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool capA, bool capB) {
     if (!std::isfinite(ax + ay + bx + by)) return;
     // Far beyond any grid, so pixel indices stay within int; the part on the grid keeps its
     // place to well below a pixel.
@@ -118,13 +144,18 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by) {
     // Pixels whose centres lie strictly within r of the segment's box; the others get nothing.
     const int xa = std::max(0, floorInt(std::min(ax, bx) - r + 0.5) - x0_);
     const int xb = std::min(w_, ceilInt(std::max(ax, bx) + r - 0.5) - x0_);
-    const int ya = std::max(0, floorInt(std::min(ay, by) - r + 0.5) - y0_);
-    const int yb = std::min(h_, ceilInt(std::max(ay, by) + r - 0.5) - y0_);
-    if (xa >= xb || ya >= yb) return;
     const double dx = bx - ax, dy = by - ay;
     const double len = std::sqrt(dx * dx + dy * dy);
     // Unit direction along the segment; a dot takes any direction.
     const double ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
+    // Rows: the strip reaches r·|ux| above and below the segment; a capped end reaches r.
+    const double strip = r * std::abs(ux);
+    const bool aLow = ay <= by;
+    const double lowY = std::min(ay, by) - ((aLow ? capA : capB) ? r : strip);
+    const double highY = std::max(ay, by) + ((aLow ? capB : capA) ? r : strip);
+    const int ya = std::max(0, floorInt(lowY + 0.5) - y0_);
+    const int yb = std::min(h_, ceilInt(highY - 0.5) - y0_);
+    if (xa >= xb || ya >= yb) return;
     const double invDy = dy != 0 ? 1 / dy : 0;
     // Per pixel, in floats: the signed distance from the line, and how far along the segment the
     // pixel's foot lies from either end. Each is anchored in doubles at the row's first column,

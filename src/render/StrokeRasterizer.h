@@ -44,8 +44,15 @@ public:
     static Box reach(const engine::CanvasPath& path, double scale, double tx, double ty, double width);
 
 private:
-    void segment(double ax, double ay, double bx, double by);
+    struct Point {
+        double x, y;
+    };
+    // Strokes the points gathered in pts_, then empties it.
+    void strokePolyline(bool closed);
+    // capA, capB: whether the rows around that end take the whole round cap.
+    void segment(double ax, double ay, double bx, double by, bool capA, bool capB);
 
+    std::vector<Point> pts_;  // the flattened subpath being stroked
     std::vector<float> cov_;
     std::vector<std::uint64_t> occ_;
     int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0, stride_ = 0, words_ = 1;

@@ -3,8 +3,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "render/QPainterCanvas.h"
 #include "render/StrokeRasterizer.h"
@@ -90,6 +93,74 @@ TEST(StrokeRasterizer, RingAreaMatchesItsLengthTimesWidthAndCapsAreRound) {
     EXPECT_EQ(r.row(50)[50], 1.0f);
     EXPECT_EQ(r.row(50)[55], 0.0f);
     EXPECT_EQ(r.row(46)[46], 0.0f);  // a square cap would cover this corner
+}
+
+TEST(StrokeRasterizer, EveryPixelTakesItsDistanceToTheNearestSegment) {
+    // Polylines (quadratics with the control point midway are straight) against a brute-force
+    // reference: coverage from the distance to the nearest segment of the whole path. Joints of
+    // every kind: turning back in x or y, near-horizontal and near-vertical runs, segments
+    // shorter than the stroke's reach, a hairpin, open ends and a closed loop.
+    using Pts = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* name;
+        Pts pts;
+        bool closed;
+        double width;
+    };
+    Pts zigzag, spiral, stairs;
+    for (int i = 0; i < 24; ++i) zigzag.push_back({8 + i * 3.3, i % 2 ? 20.4 : 27.9});
+    for (int i = 0; i < 60; ++i) {
+        const double t = i * 0.37, rad = 6 + i * 0.5;
+        spiral.push_back({60 + rad * std::cos(t), 45 + rad * std::sin(t)});
+    }
+    for (int i = 0; i < 16; ++i) {
+        stairs.push_back({10 + i * 5.0, 70 - i * 2.5});
+        stairs.push_back({10 + i * 5.0 + 1.2, 70 - i * 2.5 - 0.3});
+    }
+    const std::vector<Case> cases{
+        {"zigzag", zigzag, false, 3.4},
+        {"zigzag closed", zigzag, true, 2.7},
+        {"spiral", spiral, false, 4.0},
+        {"spiral closed", spiral, true, 1.9},
+        {"stairs", stairs, false, 3.0},
+        {"hairpin", {{20, 20}, {90, 21}, {20, 22.5}, {88, 60}}, false, 3.4},
+        {"vertical wiggle", {{50, 5}, {50.4, 30}, {49.7, 31}, {50.2, 80}, {50, 90}}, true, 2.4},
+        {"thin", zigzag, true, 0.6},
+    };
+    for (const auto& c : cases) {
+        CanvasPath path;
+        path.moveTo(c.pts[0].first, c.pts[0].second);
+        for (std::size_t i = 1; i < c.pts.size(); ++i) {
+            const auto [ax, ay] = c.pts[i - 1];
+            const auto [bx, by] = c.pts[i];
+            path.quadTo((ax + bx) / 2, (ay + by) / 2, bx, by);
+        }
+        Pts segs = c.pts;
+        if (c.closed) {
+            path.close();
+            segs.push_back(c.pts[0]);
+        }
+        StrokeRasterizer r;
+        r.rasterize(path, 1, 0, 0, c.width, 0, 0, 120, 100);
+        const double half = c.width >= 1 ? c.width / 2 + 0.5 : 1, gain = c.width >= 1 ? 1 : c.width;
+        int wrong = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                double best = 1e9;
+                for (std::size_t i = 1; i < segs.size(); ++i) {
+                    const auto [ax, ay] = segs[i - 1];
+                    const auto [bx, by] = segs[i];
+                    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+                    const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0;
+                    best = std::min(best, std::hypot(px - ax - t * dx, py - ay - t * dy));
+                }
+                const double want = gain * std::clamp(half - best, 0.0, 1.0);
+                if (std::abs(r.row(y)[x] - want) > 1e-4 && ++wrong <= 3)
+                    ADD_FAILURE() << c.name << " at " << x << "," << y << ": " << r.row(y)[x] << " instead of " << want;
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
 }
 
 TEST(StrokeRasterizer, CanvasStrokeLooksLikeQPaintersOwn) {
