@@ -229,13 +229,15 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
         };
         forEachRun(&vOcc_[static_cast<std::size_t>(row * words_)], tiles, [&](int t0, int t1) {
             int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-            // The neighbouring row may need this one's faint values too.
-            if (f > 1) add(r.filled, a, b);
             // Cells below the threshold cannot lift any pixel by half a level: what is painted
-            // ends at the first and last brighter cell.
+            // ends at the first and last brighter cell. Beyond them a row reads as zero where
+            // its neighbour's span is painted.
             while (a < b && cells[a] < threshold) ++a;
             while (b > a && cells[b - 1] < threshold) --b;
-            if (a < b) add(r.spans, a, b);
+            if (a < b) {
+                add(r.spans, a, b);
+                if (f > 1) add(r.filled, a, b);
+            }
         });
         if (f > 1) {
             float* __restrict out = r.values.data();
