@@ -232,7 +232,10 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
             // Cells below the threshold cannot lift any pixel by half a level: what is painted
             // ends at the first and last brighter cell. Beyond them a row reads as zero where
             // its neighbour's span is painted.
+            const F4 below = F4{} + threshold;
+            while (a + 4 <= b && !anyAtLeast(load4(cells + a), below)) a += 4;
             while (a < b && cells[a] < threshold) ++a;
+            while (b - 4 >= a && !anyAtLeast(load4(cells + b - 4), below)) b -= 4;
             while (b > a && cells[b - 1] < threshold) --b;
             if (a < b) {
                 add(r.spans, a, b);

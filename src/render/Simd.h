@@ -64,6 +64,15 @@ using U4 = std::uint32_t __attribute__((vector_size(16)));
 #endif
 }
 
+// True when any lane of a is at least the same lane of b.
+[[gnu::always_inline]] inline bool anyAtLeast(F4 a, F4 b) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpge_ps(a, b)) != 0;
+#else
+    return a[0] >= b[0] || a[1] >= b[1] || a[2] >= b[2] || a[3] >= b[3];
+#endif
+}
+
 // a where the mask (all ones or all zeros per lane, as comparisons give) is set, else zero.
 [[gnu::always_inline]] inline F4 vkeep(F4 a, I4 mask) { return reinterpret_cast<F4>(reinterpret_cast<I4>(a) & mask); }
 
