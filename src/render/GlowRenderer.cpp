@@ -270,7 +270,7 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
 }
 
 void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, int f, double r, double g, double b,
-                             double alpha) {
+                             double alpha, const RowHook& afterRow) {
     const float scale = static_cast<float>(alpha * 255.0);
     const float cr = static_cast<float>(r), cg = static_cast<float>(g), cb_ = static_cast<float>(b);
     const F4 r4 = F4{} + cr, g4 = F4{} + cg, b4 = F4{} + cb_;
@@ -349,6 +349,7 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
             }
             blend(lo, hi);
         }
+        if (afterRow) afterRow(Y);
     }
 }
 
@@ -375,16 +376,16 @@ void GlowRenderer::clearUsed(int w, int h) {
     }
 }
 
-void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
-                         double r, double g, double b, double alpha) {
-    if (!(alpha > 0) || coverage.width() <= 0 || coverage.height() <= 0) return;
+bool GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
+                         double r, double g, double b, double alpha, const RowHook& afterRow) {
+    if (!(alpha > 0) || coverage.width() <= 0 || coverage.height() <= 0) return false;
     blur = boundedBlur(blur);
     const double sigma = blur / 2;
     const int reach = reachFor(blur);
     const QRect cov(coverage.x0(), coverage.y0(), coverage.width(), coverage.height());
     const QRect shown = visible.intersected(target.rect());
     const QRect area = cov.adjusted(-reach, -reach, reach, reach).intersected(shown);
-    if (area.isEmpty()) return;
+    if (area.isEmpty()) return false;
     const int f = sigma > 0 ? downscaleFor(sigma) : 1;
     grid_ = cov.adjusted(-reach, -reach, reach, reach);
     // Tiles of a power-of-two width, at most 512 per row; the grid is whole tiles wide, so every
@@ -408,8 +409,10 @@ void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRaste
     }
     horizontalPass(w, h);
     verticalPass(w, h);
-    composite(target, area, w, h, f, r, g, b, alpha);
+    composite(target, area, w, h, f, r, g, b, alpha, afterRow);
     clearUsed(w, h);
+    // The area holds every visible row of the coverage.
+    return true;
 }
 
 }  // namespace umbrascope::render

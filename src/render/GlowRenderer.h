@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,14 @@ public:
     // Composites into `target` (Format_ARGB32_Premultiplied or Format_RGB32), within
     // `visible`, the coverage blurred by a Gaussian of sigma = blur / 2, tinted r, g, b (0–1)
     // with peak opacity `alpha` × coverage.
-    void paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur, double r, double g,
-               double b, double alpha);
+    //
+    // `afterRow`, when given, is called with each device row of the shadow's area right after
+    // that row is blended, while its pixels are still in cache: the stroke goes on top there.
+    // Returns whether it was called for every row of the coverage within `visible` (false when
+    // nothing was drawn).
+    using RowHook = std::function<void(int)>;
+    bool paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur, double r, double g,
+               double b, double alpha, const RowHook& afterRow = {});
 
     // The widest blur drawn, in device pixels: far above the strongest glow of the controls
     // on any screen, and low enough that a shadow's work and buffers stay bounded whatever
@@ -46,7 +53,8 @@ private:
     void reduce(const StrokeRasterizer& coverage, int f);
     void horizontalPass(int w, int h);
     void verticalPass(int w, int h);
-    void composite(QImage& target, const QRect& area, int w, int h, int f, double r, double g, double b, double alpha);
+    void composite(QImage& target, const QRect& area, int w, int h, int f, double r, double g, double b, double alpha,
+                   const RowHook& afterRow);
     const float* upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols);
     void clearUsed(int w, int h);
 

@@ -132,52 +132,71 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
             const double blur = std::max(s.blur, 0.0) * t.scale;
             const bool offset = s.dx != 0 || s.dy != 0;
             if (rasterize(s.dx * t.scale, s.dy * t.scale, GlowRenderer::reachFor(blur))) {
-                glow_.paint(target, visible, coverage_, blur, s.color.r, s.color.g, s.color.b, alpha);
-                if (offset) coverage_.clear();
+                if (offset) {
+                    glow_.paint(target, visible, coverage_, blur, s.color.r, s.color.g, s.color.b, alpha);
+                    coverage_.clear();
+                } else {
+                    // The stroke is blended row by row right after its shadow.
+                    const CoverageBlend blend = coverageBlend(target, visible, stroke);
+                    const bool stroked = glow_.paint(target, visible, coverage_, blur, s.color.r, s.color.g, s.color.b,
+                                                     alpha, [&](int Y) { blend.row(Y); });
+                    if (!stroked) blend.all();
+                    coverage_.clear();
+                }
             }
             if (!offset) {
-                compositeCoverage(target, visible, stroke);
-                coverage_.clear();
                 painter_->endNativePainting();
                 return;
             }
         }
     }
     if (rasterize(0, 0, 0)) {
-        compositeCoverage(target, visible, stroke);
+        coverageBlend(target, visible, stroke).all();
         coverage_.clear();
     }
     painter_->endNativePainting();
 }
 
-void QPainterCanvas::compositeCoverage(QImage& target, const QRect& visible, const CanvasColor& color) {
-    const float a = static_cast<float>(std::clamp(color.a, 0.0, 1.0) * 255.0);
-    if (!(a > 0)) return;
-    const float cr = static_cast<float>(std::clamp(color.r, 0.0, 1.0));
-    const float cg = static_cast<float>(std::clamp(color.g, 0.0, 1.0));
-    const float cb = static_cast<float>(std::clamp(color.b, 0.0, 1.0));
-    const F4 r4 = F4{} + cr, g4 = F4{} + cg, b4 = F4{} + cb;
-    const QRect area = QRect(coverage_.x0(), coverage_.y0(), coverage_.width(), coverage_.height()) & visible;
+QPainterCanvas::CoverageBlend QPainterCanvas::coverageBlend(QImage& target, const QRect& visible,
+                                                            const CanvasColor& color) const {
+    CoverageBlend b;
+    b.coverage = &coverage_;
+    b.a = static_cast<float>(std::clamp(color.a, 0.0, 1.0) * 255.0);
+    b.r = static_cast<float>(std::clamp(color.r, 0.0, 1.0));
+    b.g = static_cast<float>(std::clamp(color.g, 0.0, 1.0));
+    b.b = static_cast<float>(std::clamp(color.b, 0.0, 1.0));
+    b.area = QRect(coverage_.x0(), coverage_.y0(), coverage_.width(), coverage_.height()) & visible;
+    if (!(b.a > 0)) b.area = QRect();
+    b.bits = target.bits();
+    b.stride = target.bytesPerLine();
+    return b;
+}
+
+void QPainterCanvas::CoverageBlend::row(int Y) const {
+    if (Y < area.top() || Y > area.bottom()) return;
     constexpr int tw = StrokeRasterizer::kTileW;
-    const int count = (coverage_.width() + tw - 1) / tw;
-    const int lo = area.left() - coverage_.x0(), hi = area.right() + 1 - coverage_.x0();
-    for (int Y = area.top(); Y <= area.bottom(); ++Y) {
-        const int y = Y - coverage_.y0();
-        const float* row = coverage_.row(y);
-        auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(Y));
-        std::uint32_t* __restrict px = line + coverage_.x0();
-        forEachRun(coverage_.tiles(y), count, [&](int t0, int t1) {
-            const int xa = std::max(t0 * tw, lo), xb = std::min(t1 * tw, hi);
-            // Most of a run lies beside the stroke, where there is nothing to blend.
-            int x = xa;
-            for (; x + 4 <= xb; x += 4) {
-                const F4 c = load4(row + x);
-                if (anyPositive(c)) blendOver4(px + x, c * a, r4, g4, b4);
-            }
-            for (; x < xb; ++x)
-                if (row[x] > 0) px[x] = blendOver(px[x], row[x] * a, cr, cg, cb);
-        });
-    }
+    const StrokeRasterizer& c = *coverage;
+    const int count = (c.width() + tw - 1) / tw;
+    const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
+    const F4 r4 = F4{} + r, g4 = F4{} + g, b4 = F4{} + b;
+    const int y = Y - c.y0();
+    const float* cov = c.row(y);
+    std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(bits + Y * stride) + c.x0();
+    forEachRun(c.tiles(y), count, [&](int t0, int t1) {
+        const int xa = std::max(t0 * tw, lo), xb = std::min(t1 * tw, hi);
+        // Most of a run lies beside the stroke, where there is nothing to blend.
+        int x = xa;
+        for (; x + 4 <= xb; x += 4) {
+            const F4 v = load4(cov + x);
+            if (anyPositive(v)) blendOver4(px + x, v * a, r4, g4, b4);
+        }
+        for (; x < xb; ++x)
+            if (cov[x] > 0) px[x] = blendOver(px[x], cov[x] * a, r, g, b);
+    });
+}
+
+void QPainterCanvas::CoverageBlend::all() const {
+    for (int Y = area.top(); Y <= area.bottom(); ++Y) row(Y);
 }
 
 void QPainterCanvas::strokeLayered(const CanvasPath& path) {

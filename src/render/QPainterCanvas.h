@@ -53,7 +53,17 @@ private:
     QRect visibleRect() const;
     void strokeDirect(QImage& target, const engine::CanvasPath& path, const Similarity& t);
     void strokeLayered(const engine::CanvasPath& path);
-    void compositeCoverage(QImage& target, const QRect& visible, const engine::CanvasColor& color);
+    // Blends the rasterised coverage in a colour onto the target's pixels, a row at a time.
+    struct CoverageBlend {
+        const StrokeRasterizer* coverage = nullptr;
+        QRect area;  // device rows and columns to blend
+        uchar* bits = nullptr;
+        qsizetype stride = 0;
+        float a = 0, r = 0, g = 0, b = 0;
+        void row(int y) const;
+        void all() const;
+    };
+    CoverageBlend coverageBlend(QImage& target, const QRect& visible, const engine::CanvasColor& color) const;
 
     std::unique_ptr<QPainter> owned_;
     QPainter* painter_ = nullptr;
