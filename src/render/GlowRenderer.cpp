@@ -28,7 +28,6 @@ void GlowRenderer::ensureBuffers(int w, int h) {
         // Grown buffers start zeroed; used parts are zeroed again after every call.
         m_.assign(n, 0.f);
         h_.assign(n, 0.f);
-        v_.assign(n, 0.f);
     }
     stride_ = w;
     words_ = ((w + tileW_ - 1) / tileW_ + 63) / 64;
@@ -174,7 +173,8 @@ void GlowRenderer::verticalPass(int w, int h) {
         const int ya = std::max(0, y - r), yb = std::min(h - 1, y + r);
         for (int yy = ya; yy <= yb; ++yy)
             for (int i = 0; i < words_; ++i) vocc[i] |= hOcc_[static_cast<std::size_t>(yy * words_ + i)];
-        float* out = &v_[static_cast<std::size_t>(y) * ws];
+        // The mask is spent once the horizontal pass has run: the full blur takes its place.
+        float* out = &m_[static_cast<std::size_t>(y) * ws];
         const float* centre = &h_[static_cast<std::size_t>(y) * ws];
         const bool inside = ya == y - r && yb == y + r;
         forEachRun(vocc, tiles, [&](int t0, int t1) {
@@ -216,7 +216,7 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
         r.row = row;
         r.spans.clear();
         r.filled.clear();
-        const float* cells = &v_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
+        const float* cells = &m_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
         const int tiles = (w + tileW_ - 1) / tileW_;
         const auto add = [&](std::vector<std::pair<int, int>>& list, int a, int b) {
             // Pixels that interpolate from cells a … b − 1.
@@ -266,7 +266,7 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
         }
     }
     const UpRow& r = rows_[static_cast<std::size_t>(slot)];
-    return f > 1 ? r.values.data() : &v_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
+    return f > 1 ? r.values.data() : &m_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
 }
 
 void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, int f, double r, double g, double b,
@@ -358,20 +358,16 @@ void GlowRenderer::clearUsed(int w, int h) {
     const auto ws = static_cast<std::size_t>(w);
     for (int y = 0; y < h; ++y) {
         const auto row = static_cast<std::size_t>(y);
-        forEachRun(&maskOcc_[row * static_cast<std::size_t>(words_)], tiles, [&](int t0, int t1) {
-            const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-            std::fill(m_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
-                      m_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
-        });
         forEachRun(&hOcc_[row * static_cast<std::size_t>(words_)], tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
             std::fill(h_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
                       h_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
         });
+        // The full blur, which also covers every cell the mask used.
         forEachRun(&vOcc_[row * static_cast<std::size_t>(words_)], tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-            std::fill(v_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
-                      v_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
+            std::fill(m_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
+                      m_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
         });
     }
 }

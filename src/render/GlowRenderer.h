@@ -58,7 +58,9 @@ private:
     const float* upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols);
     void clearUsed(int w, int h);
 
-    std::vector<float> m_, h_, v_;  // mask, horizontal and full blur; zero between calls
+    // The mask, then (once the horizontal pass has read it) the full blur; and the horizontal
+    // blur. Zero between calls.
+    std::vector<float> m_, h_;
     std::vector<float> kernel_;
     int radius_ = 0;
     int tileW_ = 8;
