@@ -84,10 +84,12 @@ void SaverWindow::renderNow(bool whole) {
     }
     store_.endPaint();
     store_.flush(whole ? QRegion(all) : changed);
-    if (framesShown_++ == 0)
+    if (framesShown_++ == 0) {
         firstFrameNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
+        emit firstFrameShown();
+    }
 }
 
 void SaverWindow::keyPressEvent(QKeyEvent* event) {

@@ -30,6 +30,8 @@ public:
 
 signals:
     void closeRequested();
+    // The first frame has gone to the screen.
+    void firstFrameShown();
 
 protected:
     bool event(QEvent* event) override;

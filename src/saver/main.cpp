@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -130,7 +131,6 @@ int main(int argc, char** argv) {
     QGuiApplication app(qtArgc, qtArgv.data());
     QGuiApplication::setApplicationName("umbrascope-saver");
     platform::MainThreadQueue::install(std::make_unique<platform::QtMainThreadQueue>());
-    platform::NotificationCenter::install(std::make_unique<platform::DbusNotificationCenter>());
 
     std::uint32_t hostId = 0;
     std::optional<QSize> hostSize;
@@ -159,12 +159,24 @@ int main(int argc, char** argv) {
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &app, finish);
 
-    const auto subscription = platform::NotificationCenter::shared().subscribe(
-        VyrnSettingsPersistence::notificationName(), [&](const platform::NotificationObject& object) {
-            if (const auto changed = VyrnSettingsPersistence::decode(object)) {
-                for (auto& w : windows) w->applySettings(*changed);
-            }
-        });
+    // Settings changes reach a running saver over the session bus. Connecting to it can wait
+    // until the first frame is on screen; a change saved meanwhile is read once then.
+    std::optional<platform::NotificationCenter::SubscriptionId> subscription;
+    const auto listen = [&] {
+        if (subscription) return;
+        platform::NotificationCenter::install(std::make_unique<platform::DbusNotificationCenter>());
+        subscription = platform::NotificationCenter::shared().subscribe(
+            VyrnSettingsPersistence::notificationName(), [&](const platform::NotificationObject& object) {
+                if (const auto changed = VyrnSettingsPersistence::decode(object)) {
+                    for (auto& w : windows) w->applySettings(*changed);
+                }
+            });
+        const VyrnSettings current = VyrnSettingsPersistence::load();
+        for (auto& w : windows) w->applySettings(current);
+    };
+    QObject::connect(&window, &SaverWindow::firstFrameShown, &app, listen, Qt::QueuedConnection);
+    // A window that never shows a frame still follows the settings.
+    QTimer::singleShot(1000, &app, listen);
 
     std::unique_ptr<QWindow> host;
     std::unique_ptr<ForeignWindowWatcher> watcher;
@@ -190,7 +202,7 @@ int main(int argc, char** argv) {
     }
 
     const int code = QGuiApplication::exec();
-    platform::NotificationCenter::shared().unsubscribe(subscription);
+    if (subscription) platform::NotificationCenter::shared().unsubscribe(*subscription);
     // A host window deletes its children; ours live here, so they leave first.
     for (auto& w : windows) {
         w->hide();
