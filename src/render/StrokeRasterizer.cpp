@@ -85,7 +85,10 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
                 const double cx = xy[c] * scale + tx, cy = xy[c + 1] * scale + ty;
                 const double ex = xy[c + 2] * scale + tx, ey = xy[c + 3] * scale + ty;
                 c += 4;
-                const double dd = std::hypot(px - 2 * cx + ex, py - 2 * cy + ey);
+                // Plain root of squares: the library's hypot is far slower, and an overflow to
+                // infinity only asks for the most steps.
+                const double ddx = px - 2 * cx + ex, ddy = py - 2 * cy + ey;
+                const double dd = std::sqrt(ddx * ddx + ddy * ddy);
                 const double want = std::ceil(std::sqrt(dd / (4 * kFlatness)));
                 const int steps = want >= 1 ? static_cast<int>(std::min(want, 256.0)) : 1;
                 for (int i = 1; i <= steps; ++i) {
