@@ -14,8 +14,8 @@ namespace umbrascope::render {
 double GlowRenderer::boundedBlur(double blur) { return std::isfinite(blur) ? std::clamp(blur, 0.0, kMaxBlur) : 0.0; }
 
 int GlowRenderer::downscaleFor(double sigma) {
-    // Keeps about 2.4 cells of sigma or more, where bilinear upsampling stays within about
-    // 3 % of the true curve.
+    // Keeps about 1.6 cells of sigma or more, where bilinear upsampling stays within about
+    // 5 % of the true curve at its peak: a level or less at the opacities a glow has.
     const double f = std::floor(boundedBlur(2 * sigma) / 2 / 1.6);
     return std::clamp(static_cast<int>(f), 1, 16);
 }
