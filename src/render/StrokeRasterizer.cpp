@@ -15,13 +15,21 @@ namespace {
 // Largest distance of a flattened quadratic from the true curve, in device pixels.
 constexpr double kFlatness = 0.2;
 
-// Floor and ceiling of values well within int, without a library call.
+// Floor and ceiling without a library call. Absurd values (a stroke a billion pixels wide)
+// are held to ±1e9, far beyond any grid, so the conversion stays within int; not-a-number
+// reads as the low end.
+constexpr double kIntSafe = 1e9;
+
+double intSafe(double v) { return v > -kIntSafe ? (v < kIntSafe ? v : kIntSafe) : -kIntSafe; }
+
 int floorInt(double v) {
+    v = intSafe(v);
     const int i = static_cast<int>(v);
     return i - (v < i);
 }
 
 int ceilInt(double v) {
+    v = intSafe(v);
     const int i = static_cast<int>(v);
     return i + (v > i);
 }
@@ -152,7 +160,8 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
     // Unit direction along the segment; a dot takes any direction.
     const double ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
     // Rows: the strip reaches r·|ux| above and below the segment; a capped end reaches r.
-    const double strip = r * std::abs(ux);
+    // (An infinite reach stays infinite: r · 0 would not be a number.)
+    const double strip = std::min(r, r * std::abs(ux));
     const bool aLow = ay <= by;
     const double lowY = std::min(ay, by) - ((aLow ? capA : capB) ? r : strip);
     const double highY = std::max(ay, by) + ((aLow ? capB : capA) ? r : strip);
