@@ -15,7 +15,7 @@ QString AboutPane::platformName() {
 #ifdef Q_OS_LINUX
     return QStringLiteral("Linux");
 #else
-    // "macOS Sonoma (14.0)" and the like: the name without release and version.
+    // The system's pretty name is "<name> <release> (<version>)": keep the first word only.
     return QSysInfo::prettyProductName().section(QLatin1Char(' '), 0, 0);
 #endif
 }
