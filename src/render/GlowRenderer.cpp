@@ -10,7 +10,6 @@
 
 namespace umbrascope::render {
 
-
 double GlowRenderer::boundedBlur(double blur) { return std::isfinite(blur) ? std::clamp(blur, 0.0, kMaxBlur) : 0.0; }
 
 int GlowRenderer::downscaleFor(double sigma) {

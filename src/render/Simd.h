@@ -25,13 +25,18 @@ using U4 = std::uint32_t __attribute__((vector_size(16)));
 
 [[gnu::always_inline]] inline void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 
+// a where the mask (all ones or all zeros per lane, as comparisons give) is set, else b.
+[[gnu::always_inline]] inline F4 select(I4 mask, F4 a, F4 b) {
+    return reinterpret_cast<F4>((reinterpret_cast<I4>(a) & mask) | (reinterpret_cast<I4>(b) & ~mask));
+}
+
 [[gnu::always_inline]] inline F4 vmax(F4 a, F4 b) {
 #if defined(__SSE2__)
     return _mm_max_ps(a, b);
 #elif defined(__ARM_NEON)
     return vmaxq_f32(a, b);
 #else
-    return F4{a[0] > b[0] ? a[0] : b[0], a[1] > b[1] ? a[1] : b[1], a[2] > b[2] ? a[2] : b[2], a[3] > b[3] ? a[3] : b[3]};
+    return select(a > b, a, b);
 #endif
 }
 
@@ -41,7 +46,7 @@ using U4 = std::uint32_t __attribute__((vector_size(16)));
 #elif defined(__ARM_NEON)
     return vminq_f32(a, b);
 #else
-    return F4{a[0] < b[0] ? a[0] : b[0], a[1] < b[1] ? a[1] : b[1], a[2] < b[2] ? a[2] : b[2], a[3] < b[3] ? a[3] : b[3]};
+    return select(a < b, a, b);
 #endif
 }
 
@@ -72,8 +77,5 @@ using U4 = std::uint32_t __attribute__((vector_size(16)));
     return a[0] >= b[0] || a[1] >= b[1] || a[2] >= b[2] || a[3] >= b[3];
 #endif
 }
-
-// a where the mask (all ones or all zeros per lane, as comparisons give) is set, else zero.
-[[gnu::always_inline]] inline F4 vkeep(F4 a, I4 mask) { return reinterpret_cast<F4>(reinterpret_cast<I4>(a) & mask); }
 
 }  // namespace umbrascope::render
