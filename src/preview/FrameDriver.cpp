@@ -30,12 +30,14 @@ double steadySeconds() {
 
 QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
 
-// Plays a recorded frame onto a canvas, each stroke with the state it was drawn with.
-void replay(const CanvasRecorder& frame, Canvas2D& canvas) {
+// Plays a recorded frame onto a canvas, each stroke with the state it was drawn with. The
+// first `skipFills` fills are left out.
+void replay(const CanvasRecorder& frame, Canvas2D& canvas, std::size_t skipFills = 0) {
     std::size_t fill = 0, stroke = 0;
     for (const auto op : frame.ops()) {
         if (op == CanvasRecorder::Op::fillRect) {
             const auto& f = frame.fills()[fill++];
+            if (fill <= skipFills) continue;
             canvas.fillRect(f.x, f.y, f.width, f.height, f.color);
         } else if (op == CanvasRecorder::Op::strokePath) {
             const auto& s = frame.strokes()[stroke++];
@@ -278,10 +280,12 @@ QRegion FrameDriver::update(QImage& target) {
     const OverlayPlan plan = planOverlays(size);
 
     // The background is the fill that covers the whole surface (the engine's first).
+    const auto isBackground = [&](const CanvasRecorder::Fill& f) {
+        return f.x <= 0 && f.y <= 0 && f.x + f.width >= size.width() && f.y + f.height >= size.height();
+    };
     CanvasColor background;
     for (const auto& f : recorded_.fills())
-        if (f.x <= 0 && f.y <= 0 && f.x + f.width >= size.width() && f.y + f.height >= size.height())
-            background = f.color;
+        if (isBackground(f)) background = f.color;
 
     const TargetKey key{target.constBits(), target.size(), dpr, background};
     const bool whole = !(key == key_);
@@ -295,8 +299,7 @@ QRegion FrameDriver::update(QImage& target) {
     markStrokes(dpr);
     // Any other fill, and the overlays of this frame and the last, are redrawn where they lie.
     for (const auto& f : recorded_.fills())
-        if (!(f.color == background && f.x <= 0 && f.y <= 0 && f.x + f.width >= size.width() &&
-              f.y + f.height >= size.height()))
+        if (!(f.color == background && isBackground(f)))
             markTiles(QRectF(f.x * dpr, f.y * dpr, f.width * dpr, f.height * dpr));
     std::vector<QRectF> overlays;
     for (const auto& r : {plan.layout.badge, plan.layout.clock})
@@ -305,9 +308,10 @@ QRegion FrameDriver::update(QImage& target) {
     for (const auto& r : previousOverlays_) markTiles(r);
     previousOverlays_ = overlays;
 
-    // Runs of damaged tiles per row, in surface units.
+    // Runs of damaged tiles per row, in surface units and in device pixels.
     QRegion changed;
     std::vector<QRect> rects;
+    devices_.clear();
     for (int y = 0; y < rows_; ++y) {
         int x = 0;
         while (x < cols_) {
@@ -322,6 +326,7 @@ QRegion FrameDriver::update(QImage& target) {
             const int start = x;
             while (x < cols_ && at(x)) ++x;
             const QRectF device(start * kTile, y * kTile, (x - start) * kTile, kTile);
+            devices_.push_back(device.toRect());
             rects.push_back(QRectF(device.topLeft() / dpr, device.size() / dpr).toAlignedRect());
         }
     }
@@ -338,7 +343,16 @@ QRegion FrameDriver::update(QImage& target) {
     QPainter painter(&target);
     painter.setClipRegion(changed);
     canvas_.begin(painter);
-    replay(recorded_, canvas_);
+    // The strokes are drawn in one pass over the rows, which also clears the damaged tiles
+    // when the background is the frame's first fill: each row is cleared and drawn while it
+    // is in cache.
+    canvas_.setDeferred(true);
+    const auto& ops = recorded_.ops();
+    const bool clearFirst = !ops.empty() && ops.front() == CanvasRecorder::Op::fillRect &&
+                            isBackground(recorded_.fills().front()) &&
+                            canvas_.deferFill(devices_, recorded_.fills().front().color);
+    replay(recorded_, canvas_, clearFirst ? 1 : 0);
+    canvas_.setDeferred(false);
     paintOverlays(painter, plan);
     return changed;
 }

@@ -146,6 +146,7 @@ private:
     int cols_ = 0, rows_ = 0;
     std::vector<std::uint8_t> current_, previous_;  // tiles touched by this and the last frame
     std::vector<QRectF> previousOverlays_;
+    std::vector<QRect> devices_;  // the damaged tiles' runs of this frame, in device pixels
 };
 
 }  // namespace umbrascope::preview

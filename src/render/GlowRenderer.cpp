@@ -38,17 +38,14 @@ void GlowRenderer::ensureBuffers(int w, int h) {
 
 void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
     const int ox = cov.x0() - grid_.left(), oy = cov.y0() - grid_.top();
-    const int tiles = (cov.width() + StrokeRasterizer::kTileW - 1) / StrokeRasterizer::kTileW;
     const auto ws = static_cast<std::size_t>(stride_);
     if (f == 1) {
         for (int y = 0; y < cov.height(); ++y) {
-            const float* src = cov.row(y);
-            float* dst = &m_[static_cast<std::size_t>(y + oy) * ws];
+            float* dst = &m_[static_cast<std::size_t>(y + oy) * ws] + ox;
             std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>((y + oy) * words_)];
-            forEachRun(cov.tiles(y), tiles, [&](int t0, int t1) {
-                const int a = t0 * StrokeRasterizer::kTileW, b = std::min(cov.width(), t1 * StrokeRasterizer::kTileW);
-                for (int x = a; x < b; ++x) dst[x + ox] += src[x];
-                setRun(occ, (a + ox) / tileW_, (b - 1 + ox) / tileW_ + 1);
+            cov.forEachSpan(y, [&](int a, int n, const float* src) {
+                for (int i = 0; i < n; ++i) dst[a + i] += src[i];
+                setRun(occ, (a + ox) / tileW_, (a + n - 1 + ox) / tileW_ + 1);
             });
         }
         return;
@@ -78,25 +75,25 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
         const float v = (static_cast<float>(y + oy) + 0.5f) * inv - 0.5f;
         const int gy = static_cast<int>(std::floor(v));
         const float wy = v - static_cast<float>(gy);
-        const float* src = cov.row(y);
         float* top = &m_[static_cast<std::size_t>(gy) * ws];
         float* bot = top + ws;
         std::uint64_t* occTop = &maskOcc_[static_cast<std::size_t>(gy * words_)];
         std::uint64_t* occBot = occTop + words_;
-        forEachRun(cov.tiles(y), tiles, [&](int t0, int t1) {
-            const int a = t0 * StrokeRasterizer::kTileW, b = std::min(cov.width(), t1 * StrokeRasterizer::kTileW);
-            for (int x = a; x < b; ++x) {
-                // Most of a run is empty: whole groups of four zeros are passed over at once.
-                if ((x & 3) == 0 && x + 4 <= b && !anyPositive(load4(src + x))) {
-                    x += 3;
-                    continue;
+        cov.forEachSpan(y, [&](int a, int n, const float* src) {
+            const int b = a + n;
+            bool any = false;
+            for (int i = 0; i < n; i += 4) {
+                // Most of a tile is empty: whole groups of four zeros are passed over at once.
+                if (!anyPositive(load4(src + i))) continue;
+                any = true;
+                for (int x = a + i; x < std::min(b, a + i + 4); ++x) {
+                    const float c = src[x - a];
+                    const float wx = weightOf[x];
+                    tmp[cellOf[x]] += c * (1 - wx);
+                    tmp[cellOf[x] + 1] += c * wx;
                 }
-                const float c = src[x];
-                if (c == 0) continue;
-                const float wx = weightOf[x];
-                tmp[cellOf[x]] += c * (1 - wx);
-                tmp[cellOf[x] + 1] += c * wx;
             }
+            if (!any) return;
             const int ga = cellOf[a], gb = cellOf[b - 1] + 2;
             const float st = share * (1 - wy), sb = share * wy;
             for (int g = ga; g < gb; ++g) {
@@ -268,15 +265,16 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
     return f > 1 ? r.values.data() : &m_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
 }
 
-void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, int f, double r, double g, double b,
-                             double alpha, const RowHook& afterRow) {
-    const float scale = static_cast<float>(alpha * 255.0);
-    const float cr = static_cast<float>(r), cg = static_cast<float>(g), cb_ = static_cast<float>(b);
-    const F4 r4 = F4{} + cr, g4 = F4{} + cg, b4 = F4{} + cb_;
+void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
+    Shadow& sh = shadow_;
+    const int w = sh.w, f = sh.f;
+    sh.scale = static_cast<float>(alpha * 255.0);
+    sh.r = static_cast<float>(r);
+    sh.g = static_cast<float>(g);
+    sh.b = static_cast<float>(b);
+    // Below half a level a pixel would round back to itself.
+    sh.threshold = 0.25f / sh.scale;
     const float inv = 1.0f / static_cast<float>(f);
-    const int x0 = grid_.left(), y0 = grid_.top();
-    // Columns of the area relative to the grid's left edge.
-    const QRect cols(area.left() - x0, 0, area.width(), 1);
     const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(f);
     for (auto& row : rows_) {
         for (const auto& [lo, hi] : row.filled) std::fill(row.values.begin() + lo, row.values.begin() + hi, 0.f);
@@ -307,48 +305,53 @@ void GlowRenderer::composite(QImage& target, const QRect& area, int w, int h, in
         for (auto& row : rows_)
             if (row.values.size() < n) row.values.assign(n, 0.f);
     }
-    // Below half a level a pixel would round back to itself.
-    const float threshold = 0.25f / scale;
+}
 
-    for (int Y = area.top(); Y <= area.bottom(); ++Y) {
-        // Device pixel centres sit at (Y + 0.5) − y0 in mask units of f.
-        const float v = (static_cast<float>(Y - y0) + 0.5f) * inv - 0.5f;
-        int ya = static_cast<int>(std::floor(v));
-        const float wy = v - static_cast<float>(ya);
-        int yb = ya + 1;
-        ya = std::clamp(ya, 0, h - 1);
-        yb = std::clamp(yb, 0, h - 1);
-        const float* __restrict ra = upsampledRow(ya, yb, w, f, threshold, cols);
-        const float* __restrict rb = upsampledRow(yb, ya, w, f, threshold, cols);
-        const auto& sa_ = rows_[rows_[0].row == ya ? 0 : 1].spans;
-        const auto& sb_ = rows_[rows_[0].row == yb ? 0 : 1].spans;
-        std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(target.scanLine(Y)) + x0;
-        const auto blend = [&](int lo, int hi) {
-            // A pixel below half a level keeps its value.
-            int i = lo;
-            for (; i + 4 <= hi; i += 4) {
-                const F4 a = load4(ra + i), c = a + wy * (load4(rb + i) - a);
-                blendOver4(px + i, c * scale, r4, g4, b4);
-            }
-            for (; i < hi; ++i)
-                px[i] = blendOver(px[i], (ra[i] + wy * (rb[i] - ra[i])) * scale, cr, cg, cb_);
-        };
-        // The union of both rows' spans; each row is zero outside its own.
-        std::size_t i = 0, j = 0;
-        while (i < sa_.size() || j < sb_.size()) {
-            auto next = [&] {
-                if (j >= sb_.size() || (i < sa_.size() && sa_[i].first <= sb_[j].first)) return sa_[i++];
-                return sb_[j++];
-            };
-            auto [lo, hi] = next();
-            for (;;) {
-                if (i < sa_.size() && sa_[i].first <= hi) hi = std::max(hi, sa_[i++].second);
-                else if (j < sb_.size() && sb_[j].first <= hi) hi = std::max(hi, sb_[j++].second);
-                else break;
-            }
-            blend(lo, hi);
+void GlowRenderer::compositeRow(QImage& target, int Y) {
+    const Shadow& sh = shadow_;
+    if (Y < sh.area.top() || Y > sh.area.bottom()) return;
+    const int w = sh.w, h = sh.h, f = sh.f;
+    const float scale = sh.scale, cr = sh.r, cg = sh.g, cb_ = sh.b;
+    const F4 r4 = F4{} + cr, g4 = F4{} + cg, b4 = F4{} + cb_;
+    const float inv = 1.0f / static_cast<float>(f);
+    const int x0 = grid_.left(), y0 = grid_.top();
+    // Columns of the area relative to the grid's left edge.
+    const QRect cols(sh.area.left() - x0, 0, sh.area.width(), 1);
+    // Device pixel centres sit at (Y + 0.5) − y0 in mask units of f.
+    const float v = (static_cast<float>(Y - y0) + 0.5f) * inv - 0.5f;
+    int ya = static_cast<int>(std::floor(v));
+    const float wy = v - static_cast<float>(ya);
+    int yb = ya + 1;
+    ya = std::clamp(ya, 0, h - 1);
+    yb = std::clamp(yb, 0, h - 1);
+    const float* __restrict ra = upsampledRow(ya, yb, w, f, sh.threshold, cols);
+    const float* __restrict rb = upsampledRow(yb, ya, w, f, sh.threshold, cols);
+    const auto& sa_ = rows_[rows_[0].row == ya ? 0 : 1].spans;
+    const auto& sb_ = rows_[rows_[0].row == yb ? 0 : 1].spans;
+    std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(target.scanLine(Y)) + x0;
+    const auto blend = [&](int lo, int hi) {
+        // A pixel below half a level keeps its value.
+        int i = lo;
+        for (; i + 4 <= hi; i += 4) {
+            const F4 a = load4(ra + i), c = a + wy * (load4(rb + i) - a);
+            blendOver4(px + i, c * scale, r4, g4, b4);
         }
-        if (afterRow) afterRow(Y);
+        for (; i < hi; ++i) px[i] = blendOver(px[i], (ra[i] + wy * (rb[i] - ra[i])) * scale, cr, cg, cb_);
+    };
+    // The union of both rows' spans; each row is zero outside its own.
+    std::size_t i = 0, j = 0;
+    while (i < sa_.size() || j < sb_.size()) {
+        auto next = [&] {
+            if (j >= sb_.size() || (i < sa_.size() && sa_[i].first <= sb_[j].first)) return sa_[i++];
+            return sb_[j++];
+        };
+        auto [lo, hi] = next();
+        for (;;) {
+            if (i < sa_.size() && sa_[i].first <= hi) hi = std::max(hi, sa_[i++].second);
+            else if (j < sb_.size() && sb_[j].first <= hi) hi = std::max(hi, sb_[j++].second);
+            else break;
+        }
+        blend(lo, hi);
     }
 }
 
@@ -373,14 +376,28 @@ void GlowRenderer::clearUsed(int w, int h) {
 
 bool GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
                          double r, double g, double b, double alpha, const RowHook& afterRow) {
-    if (!(alpha > 0) || coverage.width() <= 0 || coverage.height() <= 0) return false;
+    const QRect area = prepare(target, visible, coverage, blur, r, g, b, alpha);
+    if (area.isEmpty()) return false;
+    for (int Y = area.top(); Y <= area.bottom(); ++Y) {
+        compositeRow(target, Y);
+        if (afterRow) afterRow(Y);
+    }
+    finish();
+    // The area holds every visible row of the coverage.
+    return true;
+}
+
+QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
+                            double r, double g, double b, double alpha) {
+    shadow_.area = QRect();
+    if (!(alpha > 0) || coverage.width() <= 0 || coverage.height() <= 0) return {};
     blur = boundedBlur(blur);
     const double sigma = blur / 2;
     const int reach = reachFor(blur);
     const QRect cov(coverage.x0(), coverage.y0(), coverage.width(), coverage.height());
     const QRect shown = visible.intersected(target.rect());
     const QRect area = cov.adjusted(-reach, -reach, reach, reach).intersected(shown);
-    if (area.isEmpty()) return false;
+    if (area.isEmpty()) return {};
     const int f = sigma > 0 ? downscaleFor(sigma) : 1;
     grid_ = cov.adjusted(-reach, -reach, reach, reach);
     // Tiles of a power-of-two width, at most 512 per row; the grid is whole tiles wide, so every
@@ -404,10 +421,18 @@ bool GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRaste
     }
     horizontalPass(w, h);
     verticalPass(w, h);
-    composite(target, area, w, h, f, r, g, b, alpha, afterRow);
-    clearUsed(w, h);
-    // The area holds every visible row of the coverage.
-    return true;
+    shadow_.w = w;
+    shadow_.h = h;
+    shadow_.f = f;
+    shadow_.area = area;
+    startComposite(r, g, b, alpha);
+    return area;
+}
+
+void GlowRenderer::finish() {
+    if (shadow_.area.isEmpty()) return;
+    clearUsed(shadow_.w, shadow_.h);
+    shadow_.area = QRect();
 }
 
 }  // namespace umbrascope::render

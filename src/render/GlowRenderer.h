@@ -30,6 +30,16 @@ public:
     bool paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur, double r, double g,
                double b, double alpha, const RowHook& afterRow = {});
 
+    // paint() in steps, so that several shadows and strokes can share one pass over the rows:
+    // prepare() blurs the coverage (which may then be cleared) and returns the device area
+    // the shadow may change (empty when there is nothing to draw); compositeRow() blends one
+    // row of it, for rows of that area in increasing order; finish() readies the renderer for
+    // the next shadow. The target's size must not change in between.
+    QRect prepare(const QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur, double r,
+                  double g, double b, double alpha);
+    void compositeRow(QImage& target, int y);
+    void finish();
+
     // The widest blur drawn, in device pixels: far above the strongest glow of the controls
     // on any screen, and low enough that a shadow's work and buffers stay bounded whatever
     // the settings say. Wider blurs are drawn at this width.
@@ -53,8 +63,7 @@ private:
     void reduce(const StrokeRasterizer& coverage, int f);
     void horizontalPass(int w, int h);
     void verticalPass(int w, int h);
-    void composite(QImage& target, const QRect& area, int w, int h, int f, double r, double g, double b, double alpha,
-                   const RowHook& afterRow);
+    void startComposite(double r, double g, double b, double alpha);
     const float* upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols);
     void clearUsed(int w, int h);
 
@@ -85,6 +94,12 @@ private:
         std::vector<float> values;
     };
     UpRow rows_[2];
+    // The shadow being drawn: its grid (w × h cells of f device pixels), its area and colour.
+    struct Shadow {
+        int w = 0, h = 0, f = 1;
+        QRect area;
+        float scale = 0, r = 0, g = 0, b = 0, threshold = 0;
+    } shadow_;
 };
 
 }  // namespace umbrascope::render

@@ -3,9 +3,9 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "render/PixelBlend.h"
-#include "render/TileRuns.h"
 
 using umbrascope::engine::CanvasColor;
 using umbrascope::engine::CanvasPath;
@@ -65,6 +65,8 @@ QPainterCanvas::QPainterCanvas() = default;
 QPainterCanvas::QPainterCanvas(QPainter& painter) { begin(painter); }
 
 void QPainterCanvas::begin(QPainter& painter) {
+    discard();
+    deferred_ = false;
     painter_ = &painter;
     painter_->setRenderHint(QPainter::Antialiasing);
     state_.reset();
@@ -74,9 +76,89 @@ QPainterCanvas::QPainterCanvas(QImage& image) : owned_(std::make_unique<QPainter
     painter_->setRenderHint(QPainter::Antialiasing);
 }
 
-QPainterCanvas::~QPainterCanvas() = default;
+QPainterCanvas::~QPainterCanvas() {
+    // An owned painter is still active: what waits is drawn before it ends.
+    if (owned_) flush();
+}
+
+QPainterCanvas::Layer& QPainterCanvas::layer(std::size_t i) const {
+    while (layers_.size() <= i) layers_.push_back(std::make_unique<Layer>());
+    return *layers_[i];
+}
+
+void QPainterCanvas::setDeferred(bool deferred) {
+    if (!deferred) flush();
+    deferred_ = deferred;
+}
+
+bool QPainterCanvas::deferFill(const std::vector<QRect>& rects, const CanvasColor& color) {
+    QPaintDevice* device = painter_->device();
+    if (!deferred_ || !directTarget(device) || !(color.a >= 1)) return false;
+    auto* target = static_cast<QImage*>(device);
+    if (pendingTarget_ && pendingTarget_ != target) flush();
+    // The pixel QPainter itself would fill with, in the target's format.
+    QImage one(1, 1, target->format());
+    {
+        QPainter p(&one);
+        p.fillRect(QRect(0, 0, 1, 1), toQColor(color));
+    }
+    fillPixel_ = *reinterpret_cast<const std::uint32_t*>(one.constBits());
+    for (const QRect& r : rects)
+        if (const QRect in = r & target->rect(); !in.isEmpty()) fillRects_.push_back(in);
+    pendingTarget_ = target;
+    return true;
+}
+
+void QPainterCanvas::discard() {
+    for (std::size_t i = 0; i < pending_; ++i) {
+        Layer& l = *layers_[i];
+        l.glow.finish();
+        l.glowArea = QRect();
+        l.coverage.clear();
+    }
+    pending_ = 0;
+    fillRects_.clear();
+    pendingTarget_ = nullptr;
+}
+
+void QPainterCanvas::flush() {
+    if (!pendingTarget_) return;
+    QImage& target = *pendingTarget_;
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    const auto span = [&](const QRect& r) {
+        if (r.isEmpty()) return;
+        top = std::min(top, r.top());
+        bottom = std::max(bottom, r.bottom());
+    };
+    for (const QRect& r : fillRects_) span(r);
+    for (std::size_t i = 0; i < pending_; ++i) {
+        span(layers_[i]->glowArea);
+        span(layers_[i]->blend.area);
+    }
+    // Fills by their first row; `active` holds those that reach the current one.
+    std::sort(fillRects_.begin(), fillRects_.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    std::vector<QRect> active;
+    std::size_t nextFill = 0;
+    painter_->beginNativePainting();
+    for (int Y = top; Y <= bottom; ++Y) {
+        while (nextFill < fillRects_.size() && fillRects_[nextFill].top() <= Y) active.push_back(fillRects_[nextFill++]);
+        if (!active.empty()) {
+            std::erase_if(active, [&](const QRect& r) { return r.bottom() < Y; });
+            auto* px = reinterpret_cast<std::uint32_t*>(target.scanLine(Y));
+            for (const QRect& r : active) std::fill(px + r.left(), px + r.right() + 1, fillPixel_);
+        }
+        for (std::size_t i = 0; i < pending_; ++i) {
+            Layer& l = *layers_[i];
+            if (!l.glowArea.isEmpty()) l.glow.compositeRow(target, Y);
+            l.blend.row(Y);
+        }
+    }
+    painter_->endNativePainting();
+    discard();
+}
 
 void QPainterCanvas::fillRect(double x, double y, double width, double height, const CanvasColor& color) {
+    flush();
     painter_->fillRect(QRectF(x, y, width, height), toQColor(color));
 }
 
@@ -86,8 +168,10 @@ void QPainterCanvas::strokePath(const CanvasPath& path) {
     // The rasteriser knows only round joins and caps.
     if (const auto t = similarity(); t && state_.current().round && directTarget(device)) {
         strokeDirect(*static_cast<QImage*>(device), path, *t);
+        if (!deferred_) flush();
         return;
     }
+    flush();
     strokeLayered(path);
 }
 
@@ -109,63 +193,64 @@ QRect QPainterCanvas::visibleRect() const {
 }
 
 void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const Similarity& t) {
+    if (pendingTarget_ && pendingTarget_ != &target) flush();
     const CanvasState& state = state_.current();
     const QRect visible = visibleRect() & target.rect();
     const double width = state.width * t.scale;
-    const auto rasterize = [&](double dx, double dy, int margin) {
+    const auto rasterize = [&](StrokeRasterizer& coverage, double dx, double dy, int margin) {
         const auto box = pixelBounds(StrokeRasterizer::reach(path, t.scale, t.tx + dx, t.ty + dy, width));
         if (!box) return false;
         const QRect bounds = *box & visible.adjusted(-margin, -margin, margin, margin);
         if (bounds.isEmpty()) return false;
-        coverage_.rasterize(path, t.scale, t.tx + dx, t.ty + dy, width, bounds.x(), bounds.y(), bounds.width(),
-                            bounds.height());
+        coverage.rasterize(path, t.scale, t.tx + dx, t.ty + dy, width, bounds.x(), bounds.y(), bounds.width(),
+                           bounds.height());
         return true;
     };
 
-    // QPainter may not have finished what it was drawing; our pixels go on top of it.
-    painter_->beginNativePainting();
     const CanvasColor& stroke = state.stroke;
-    if (state.shadow) {
-        const CanvasShadow& s = *state.shadow;
-        const double alpha = std::clamp(s.color.a, 0.0, 1.0) * std::clamp(stroke.a, 0.0, 1.0);
-        if (alpha > 0 && std::isfinite(s.blur) && std::isfinite(s.dx) && std::isfinite(s.dy)) {
-            const double blur = std::max(s.blur, 0.0) * t.scale;
-            const bool offset = s.dx != 0 || s.dy != 0;
-            if (rasterize(s.dx * t.scale, s.dy * t.scale, GlowRenderer::reachFor(blur))) {
-                if (offset) {
-                    glow_.paint(target, visible, coverage_, blur, s.color.r, s.color.g, s.color.b, alpha);
-                    coverage_.clear();
-                } else {
-                    // The stroke is blended row by row right after its shadow.
-                    const CoverageBlend blend = coverageBlend(target, visible, stroke);
-                    const bool stroked = glow_.paint(target, visible, coverage_, blur, s.color.r, s.color.g, s.color.b,
-                                                     alpha, [&](int Y) { blend.row(Y); });
-                    if (!stroked) blend.all();
-                    coverage_.clear();
-                }
+    const CanvasShadow* s = state.shadow ? &*state.shadow : nullptr;
+    const double alpha = s ? std::clamp(s->color.a, 0.0, 1.0) * std::clamp(stroke.a, 0.0, 1.0) : 0;
+    if (!(alpha > 0 && std::isfinite(s->blur) && std::isfinite(s->dx) && std::isfinite(s->dy))) s = nullptr;
+    // An offset shadow has coverage of its own: it is drawn at once, after what waits.
+    const bool offset = s && (s->dx != 0 || s->dy != 0);
+    if (offset) flush();
+    Layer& l = layer(pending_);
+    if (s) {
+        const double blur = std::max(s->blur, 0.0) * t.scale;
+        if (!offset) {
+            // The stroke's own coverage feeds its shadow; the stroke goes on top row by row.
+            if (rasterize(l.coverage, 0, 0, GlowRenderer::reachFor(blur))) {
+                l.glowArea = l.glow.prepare(target, visible, l.coverage, blur, s->color.r, s->color.g, s->color.b, alpha);
+                l.blend = coverageBlend(l.coverage, target, visible, stroke);
+                ++pending_;
+                pendingTarget_ = &target;
             }
-            if (!offset) {
-                painter_->endNativePainting();
-                return;
-            }
+            return;
+        }
+        if (rasterize(l.coverage, s->dx * t.scale, s->dy * t.scale, GlowRenderer::reachFor(blur))) {
+            painter_->beginNativePainting();
+            l.glow.paint(target, visible, l.coverage, blur, s->color.r, s->color.g, s->color.b, alpha);
+            painter_->endNativePainting();
+            l.coverage.clear();
         }
     }
-    if (rasterize(0, 0, 0)) {
-        coverageBlend(target, visible, stroke).all();
-        coverage_.clear();
+    if (rasterize(l.coverage, 0, 0, 0)) {
+        l.glowArea = QRect();
+        l.blend = coverageBlend(l.coverage, target, visible, stroke);
+        ++pending_;
+        pendingTarget_ = &target;
     }
-    painter_->endNativePainting();
 }
 
-QPainterCanvas::CoverageBlend QPainterCanvas::coverageBlend(QImage& target, const QRect& visible,
-                                                            const CanvasColor& color) const {
+QPainterCanvas::CoverageBlend QPainterCanvas::coverageBlend(const StrokeRasterizer& coverage, QImage& target,
+                                                            const QRect& visible, const CanvasColor& color) {
     CoverageBlend b;
-    b.coverage = &coverage_;
+    b.coverage = &coverage;
     b.a = static_cast<float>(std::clamp(color.a, 0.0, 1.0) * 255.0);
     b.r = static_cast<float>(std::clamp(color.r, 0.0, 1.0));
     b.g = static_cast<float>(std::clamp(color.g, 0.0, 1.0));
     b.b = static_cast<float>(std::clamp(color.b, 0.0, 1.0));
-    b.area = QRect(coverage_.x0(), coverage_.y0(), coverage_.width(), coverage_.height()) & visible;
+    b.area = QRect(coverage.x0(), coverage.y0(), coverage.width(), coverage.height()) & visible;
     if (!(b.a > 0)) b.area = QRect();
     b.bits = target.bits();
     b.stride = target.bytesPerLine();
@@ -174,29 +259,23 @@ QPainterCanvas::CoverageBlend QPainterCanvas::coverageBlend(QImage& target, cons
 
 void QPainterCanvas::CoverageBlend::row(int Y) const {
     if (Y < area.top() || Y > area.bottom()) return;
-    constexpr int tw = StrokeRasterizer::kTileW;
     const StrokeRasterizer& c = *coverage;
-    const int count = (c.width() + tw - 1) / tw;
     const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
     const F4 r4 = F4{} + r, g4 = F4{} + g, b4 = F4{} + b;
-    const int y = Y - c.y0();
-    const float* cov = c.row(y);
     std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(bits + Y * stride) + c.x0();
-    forEachRun(c.tiles(y), count, [&](int t0, int t1) {
-        const int xa = std::max(t0 * tw, lo), xb = std::min(t1 * tw, hi);
-        // Most of a run lies beside the stroke, where there is nothing to blend.
-        int x = xa;
-        for (; x + 4 <= xb; x += 4) {
-            const F4 v = load4(cov + x);
-            if (anyPositive(v)) blendOver4(px + x, v * a, r4, g4, b4);
+    c.forEachSpan(Y - c.y0(), [&](int x, int n, const float* cov) {
+        const int xa = std::max(x, lo), xb = std::min(x + n, hi);
+        int i = xa;
+        if (xa == x && xb == x + n) {
+            // Most of a tile lies beside the stroke, where there is nothing to blend.
+            for (; i + 4 <= xb; i += 4) {
+                const F4 v = load4(cov + (i - x));
+                if (anyPositive(v)) blendOver4(px + i, v * a, r4, g4, b4);
+            }
         }
-        for (; x < xb; ++x)
-            if (cov[x] > 0) px[x] = blendOver(px[x], cov[x] * a, r, g, b);
+        for (; i < xb; ++i)
+            if (const float v = cov[i - x]; v > 0) px[i] = blendOver(px[i], v * a, r, g, b);
     });
-}
-
-void QPainterCanvas::CoverageBlend::all() const {
-    for (int Y = area.top(); Y <= area.bottom(); ++Y) row(Y);
 }
 
 void QPainterCanvas::strokeLayered(const CanvasPath& path) {
@@ -218,13 +297,14 @@ void QPainterCanvas::strokeLayered(const CanvasPath& path) {
             if (box) {
                 const QRect bounds = *box & visible.adjusted(-margin, -margin, margin, margin);
                 if (!bounds.isEmpty() && t.m11() == t.m22()) {
-                    coverage_.rasterize(path, t.m11(), t.dx() + s.dx * t.m11(), t.dy() + s.dy * t.m22(),
-                                        state.width * scale, bounds.x(), bounds.y(), bounds.width(), bounds.height());
+                    Layer& l = layer(0);
+                    l.coverage.rasterize(path, t.m11(), t.dx() + s.dx * t.m11(), t.dy() + s.dy * t.m22(),
+                                         state.width * scale, bounds.x(), bounds.y(), bounds.width(), bounds.height());
                     const QSize size(visible.right() + 1, visible.bottom() + 1);
                     if (layer_.size() != size) layer_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
                     layer_.fill(Qt::transparent);
-                    glow_.paint(layer_, visible, coverage_, blur, s.color.r, s.color.g, s.color.b, alpha);
-                    coverage_.clear();
+                    l.glow.paint(layer_, visible, l.coverage, blur, s.color.r, s.color.g, s.color.b, alpha);
+                    l.coverage.clear();
                     painter_->save();
                     painter_->resetTransform();
                     painter_->drawImage(QPointF(0, 0), layer_);

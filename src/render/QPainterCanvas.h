@@ -34,15 +34,28 @@ public:
     explicit QPainterCanvas(QImage& image);
     ~QPainterCanvas() override;
 
-    // Draws from now on with this active painter, from the default drawing state.
+    // Draws from now on with this active painter, from the default drawing state. Strokes
+    // deferred for an earlier painter and never flushed are dropped.
     void begin(QPainter& painter);
+
+    // Deferred drawing (off after begin()): strokes drawn straight into the image wait, and
+    // flush() draws them all in one pass over the rows, each row shadow by shadow and stroke by
+    // stroke in the order they were given, while it is in cache. The pixels are the same as
+    // drawing them one by one. Any other drawing flushes first; the caller must flush before
+    // it reads the image or ends the painter.
+    void setDeferred(bool deferred);
+    // Fills `rects` (device pixels) with an opaque colour as the first step of the next flush,
+    // as fillRect() would; false when that cannot be deferred (then nothing is done).
+    bool deferFill(const std::vector<QRect>& rects, const engine::CanvasColor& color);
+    void flush();
 
     void fillRect(double x, double y, double width, double height, const engine::CanvasColor& color) override;
     void strokePath(const engine::CanvasPath& path) override;
 
     QPainter& painter() { return *painter_; }
-    const GlowRenderer& glowRenderer() const { return glow_; }
-    const StrokeRasterizer& coverage() const { return coverage_; }
+    // The first stroke's buffers, for checking that work stays bounded.
+    const GlowRenderer& glowRenderer() const { return layer(0).glow; }
+    const StrokeRasterizer& coverage() const { return layer(0).coverage; }
 
 private:
     // The painter's transform when it is a uniform scale plus a translation.
@@ -61,15 +74,31 @@ private:
         qsizetype stride = 0;
         float a = 0, r = 0, g = 0, b = 0;
         void row(int y) const;
-        void all() const;
     };
-    CoverageBlend coverageBlend(QImage& target, const QRect& visible, const engine::CanvasColor& color) const;
+    // One stroke drawn straight into the image, waiting for flush(): its coverage, its
+    // prepared shadow and how it blends.
+    struct Layer {
+        StrokeRasterizer coverage;
+        GlowRenderer glow;
+        QRect glowArea;  // empty without a shadow to composite
+        CoverageBlend blend;
+    };
+    Layer& layer(std::size_t i) const;
+    static CoverageBlend coverageBlend(const StrokeRasterizer& coverage, QImage& target, const QRect& visible,
+                                       const engine::CanvasColor& color);
+    // Drops deferred work without drawing it.
+    void discard();
 
     std::unique_ptr<QPainter> owned_;
     QPainter* painter_ = nullptr;
     QPainterPath path_;
-    StrokeRasterizer coverage_;
-    GlowRenderer glow_;
+    // Kept across frames with their buffers; the first `pending_` wait for flush().
+    mutable std::vector<std::unique_ptr<Layer>> layers_;
+    std::size_t pending_ = 0;
+    QImage* pendingTarget_ = nullptr;
+    bool deferred_ = false;
+    std::vector<QRect> fillRects_;
+    std::uint32_t fillPixel_ = 0;
     QImage layer_;
 };
 

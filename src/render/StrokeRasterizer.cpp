@@ -47,17 +47,19 @@ StrokeRasterizer::Box StrokeRasterizer::reach(const CanvasPath& path, double sca
 
 void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx, double ty, double width, int x0,
                                  int y0, int w, int h) {
+    if (used_ > 0) clear();
     x0_ = x0;
     y0_ = y0;
     w_ = std::max(w, 0);
     h_ = std::max(h, 0);
-    words_ = ((w_ + kTileW - 1) / kTileW + 63) / 64;
-    // Rows start on whole groups of four, so the groups of overlapping segments line up.
-    stride_ = (w_ + 3) & ~3;
-    const auto n = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(h_);
-    if (cov_.size() < n) cov_.assign(n, 0.f);
-    occ_.assign(static_cast<std::size_t>(h_) * static_cast<std::size_t>(words_), 0);
-    if (n == 0 || !(width > 0)) return;
+    tilesX_ = (w_ + kTile - 1) / kTile;
+    tilesY_ = (h_ + kTile - 1) / kTile;
+    words_ = (tilesX_ + 63) / 64;
+    // Every entry is −1 after clear(), so only a larger grid needs filling.
+    const auto tiles = static_cast<std::size_t>(tilesX_) * static_cast<std::size_t>(tilesY_);
+    if (index_.size() < tiles) index_.assign(tiles, -1);
+    held_.assign(static_cast<std::size_t>(tilesY_) * static_cast<std::size_t>(words_), 0);
+    if (tiles == 0 || !(width > 0)) return;
 
     if (width >= 1) {
         half_ = width / 2 + 0.5;  // coverage reaches 0 here
@@ -178,7 +180,6 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
     const F4 perpLane = perpX * lane, alongLane = alongX * lane;
     const F4 rv = F4{} + static_cast<float>(r), ramp = F4{} + static_cast<float>(ramp_);
     const F4 gain = F4{} + static_cast<float>(gain_), one = F4{} + 1.0f, zero{};
-    const auto ws = static_cast<std::size_t>(stride_);
     for (int y = ya; y < yb; ++y) {
         const double pyc = y0_ + y + 0.5 - ay;
         // Only the columns of this row within r of the segment: a long slanted segment costs
@@ -192,42 +193,67 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
         const int ra = std::max(xa, floorInt(std::min(sx0, sx1) - r + 0.5) - x0_);
         const int rb = std::min(xb, ceilInt(std::max(sx0, sx1) + r - 0.5) - x0_);
         if (ra >= rb) continue;
-        // Whole groups of four: they stay within the row's stride and the tiles of the run, and
-        // the lanes beside the run get their true coverage, nothing.
+        // Whole groups of four: they stay within one tile, and the lanes beside the run get their
+        // true coverage, nothing.
         const int ga = ra & ~3;
         const double pxc = x0_ + ga + 0.5 - ax;
         const double along = pxc * ux + pyc * uy;
         F4 perp = static_cast<float>(pyc * ux - pxc * uy) + perpLane;
         F4 fromA = static_cast<float>(along) + alongLane;
         F4 toB = static_cast<float>(len - along) - alongLane;
-        F4 any{};
-        float* row = &cov_[static_cast<std::size_t>(y) * ws + static_cast<std::size_t>(ga)];
-        for (int x = 0; x < rb - ga; x += 4) {
+        const std::size_t inTile = static_cast<std::size_t>(y % kTile) * kTile;
+        const int ty = y / kTile;
+        int heldTx = -1;
+        float* cells = nullptr;
+        for (int x = ga; x < rb; x += 4) {
             const F4 beyond = vmax(vmax(-fromA, -toB), zero);
             const F4 d = vsqrt(perp * perp + beyond * beyond);
             const F4 c = gain * vmin(one, vmax(zero, (rv - d) * ramp));
-            store4(row + x, vmax(load4(row + x), c));
-            any = vmax(any, c);
+            // Groups with nothing to add are neither read nor written, and take no tile.
+            if (anyPositive(c)) {
+                const int t = static_cast<int>(static_cast<unsigned>(x) / kTile);
+                if (t != heldTx) {
+                    heldTx = t;
+                    cells = tile(t, ty) + inTile;
+                }
+                float* p = cells + (x - t * kTile);
+                store4(p, vmax(load4(p), c));
+            }
             perp += stepPerp;
             fromA += stepAlong;
             toB -= stepAlong;
         }
-        if (anyPositive(any))
-            setRun(&occ_[static_cast<std::size_t>(y * words_)], ga / kTileW, (rb - 1) / kTileW + 1);
     }
 }
 
-void StrokeRasterizer::clear() {
-    const auto ws = static_cast<std::size_t>(stride_);
-    const int count = (w_ + kTileW - 1) / kTileW;
-    for (int y = 0; y < h_; ++y) {
-        float* row = &cov_[static_cast<std::size_t>(y) * ws];
-        forEachRun(tiles(y), count, [&](int t0, int t1) {
-            // To the stride: a row's last group may have written past its width.
-            std::fill(row + t0 * kTileW, row + std::min(stride_, t1 * kTileW), 0.f);
-        });
+float* StrokeRasterizer::tile(int tx, int ty) {
+    const std::size_t at = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_) + static_cast<std::size_t>(tx);
+    std::int32_t& slot = index_[at];
+    if (slot < 0) {
+        // The pool grows zeroed, and clear() zeroes what was used, so a new tile is blank.
+        if ((used_ + 1) * kTileCells > pool_.size())
+            pool_.resize(std::max(pool_.size() + pool_.size() / 2, (used_ + 64) * kTileCells), 0.f);
+        slot = static_cast<std::int32_t>(used_++);
+        order_.push_back(static_cast<std::int32_t>(at));
+        setRun(&held_[static_cast<std::size_t>(ty * words_)], tx, tx + 1);
     }
-    std::fill(occ_.begin(), occ_.end(), 0);
+    return &pool_[static_cast<std::size_t>(slot) * kTileCells];
+}
+
+float StrokeRasterizer::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return 0;
+    const std::int32_t slot =
+        index_[static_cast<std::size_t>(y / kTile) * static_cast<std::size_t>(tilesX_) + static_cast<std::size_t>(x / kTile)];
+    if (slot < 0) return 0;
+    return pool_[static_cast<std::size_t>(slot) * kTileCells + static_cast<std::size_t>(y % kTile * kTile + x % kTile)];
+}
+
+void StrokeRasterizer::clear() {
+    std::fill(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(used_ * kTileCells), 0.f);
+    for (const std::int32_t at : order_) index_[static_cast<std::size_t>(at)] = -1;
+    order_.clear();
+    used_ = 0;
+    std::fill(held_.begin(), held_.end(), 0);
 }
 
 }  // namespace umbrascope::render

@@ -4,21 +4,24 @@
 #include <vector>
 
 #include "engine/Canvas2D.h"
+#include "render/TileRuns.h"
 
 namespace umbrascope::render {
 
 // Antialiased coverage of a stroke with round joins and caps, on a grid of device pixels.
 // Coverage of a pixel is its centre's distance d from the path turned into a linear ramp
 // across the stroke's edge: clamp(w/2 + 1/2 − d, 0, 1) (for widths below a pixel, w times a
-// one-pixel ramp), which integrates to the stroke's width across a line. Work and memory
-// are limited to tiles of the grid that the stroke reaches.
+// one-pixel ramp), which integrates to the stroke's width across a line.
+//
+// The grid is stored in square tiles of kTile × kTile cells, each contiguous, and only tiles
+// the stroke reaches are held: memory follows the stroke's length rather than its box, and the
+// cells a segment writes lie together in a few kilobytes.
 class StrokeRasterizer {
 public:
-    static constexpr int kTileW = 16;
+    static constexpr int kTile = 16;
 
     // Rasterises `path` (device pixels, after `scale` and the offset (tx, ty) are applied)
-    // onto the grid of device pixels [x0, x0 + w) × [y0, y0 + h). The previous coverage must
-    // have been cleared.
+    // onto the grid of device pixels [x0, x0 + w) × [y0, y0 + h), replacing what it held.
     void rasterize(const engine::CanvasPath& path, double scale, double tx, double ty, double width, int x0, int y0, int w,
                    int h);
     // Zeroes what the last rasterize set, keeping the storage.
@@ -28,13 +31,27 @@ public:
     int y0() const { return y0_; }
     int width() const { return w_; }
     int height() const { return h_; }
-    int words() const { return words_; }
-    // Coverage cells held, for checking that work stays bounded.
-    std::size_t bufferedCells() const { return cov_.size(); }
-    // Row y of the grid, width() cells.
-    const float* row(int y) const { return &cov_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)]; }
-    // Tile flags of row y: bit t set when tile [16t, 16t + 16) may hold coverage.
-    const std::uint64_t* tiles(int y) const { return &occ_[static_cast<std::size_t>(y * words_)]; }
+    // Coverage cells held, for checking that work and memory stay bounded.
+    std::size_t bufferedCells() const { return pool_.size(); }
+    // Coverage at grid column x, row y (relative to x0, y0); zero outside the stroke's tiles.
+    float at(int x, int y) const;
+
+    // Calls fn(x, n, cells) for each held stretch of grid row y, left to right: columns
+    // [x, x + n) of the grid, with cells[0 … n) their coverage. x is a multiple of kTile, and
+    // cells may be read in groups of four up to the next multiple of four past n.
+    template <class Fn>
+    void forEachSpan(int y, Fn fn) const {
+        const int ty = y / kTile;
+        const std::size_t inTile = static_cast<std::size_t>(y % kTile) * kTile;
+        const std::int32_t* index = &index_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_)];
+        forEachRun(&held_[static_cast<std::size_t>(ty * words_)], tilesX_, [&](int t0, int t1) {
+            for (int t = t0; t < t1; ++t) {
+                const int x = t * kTile;
+                fn(x, w_ - x < kTile ? w_ - x : kTile,
+                   &pool_[static_cast<std::size_t>(index[t]) * kTileCells + inTile]);
+            }
+        });
+    }
 
     // The box around the path after the transform, widened by the stroke's reach.
     struct Box {
@@ -44,6 +61,7 @@ public:
     static Box reach(const engine::CanvasPath& path, double scale, double tx, double ty, double width);
 
 private:
+    static constexpr std::size_t kTileCells = kTile * kTile;
     struct Point {
         double x, y;
     };
@@ -51,11 +69,16 @@ private:
     void strokePolyline(bool closed);
     // capA, capB: whether the rows around that end take the whole round cap.
     void segment(double ax, double ay, double bx, double by, bool capA, bool capB);
+    // The cells of tile (tx, ty), taking a zeroed one when the tile is not held yet.
+    float* tile(int tx, int ty);
 
     std::vector<Point> pts_;  // the flattened subpath being stroked
-    std::vector<float> cov_;
-    std::vector<std::uint64_t> occ_;
-    int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0, stride_ = 0, words_ = 1;
+    std::vector<float> pool_;  // held tiles, in the order they were first written
+    std::size_t used_ = 0;     // tiles of the pool in use
+    std::vector<std::int32_t> index_;  // per tile of the grid: its place in the pool, or −1
+    std::vector<std::uint64_t> held_;  // per row of tiles: bit t set when tile t is held
+    std::vector<std::int32_t> order_;  // grid tiles in the order they were taken
+    int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0, tilesX_ = 0, tilesY_ = 0, words_ = 1;
     double half_ = 0, ramp_ = 0, gain_ = 1;
 };
 

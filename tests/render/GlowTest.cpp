@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -211,4 +212,64 @@ TEST(Glow, CanvasPaintsTheShadowBeneathTheStrokeOnEveryKindOfTarget) {
         canvas.strokePath(line);
     }
     EXPECT_EQ(qGreen(after.pixel(100, 106)), 0);
+}
+
+TEST(Glow, DeferredStrokesDrawTheSamePixelsAsStrokesDrawnOneByOne) {
+    // Crossing strokes, each with a shadow over the ones before it, an offset shadow (drawn at
+    // once) and a translucent fill between them (which flushes): deferral must keep every
+    // pixel's order of operations.
+    const auto ring = [](double cx, double cy, double r) {
+        CanvasPath p;
+        p.moveTo(cx + r, cy);
+        p.quadTo(cx + r, cy + r, cx, cy + r);
+        p.quadTo(cx - r, cy + r, cx - r, cy);
+        p.quadTo(cx - r, cy - r, cx, cy - r);
+        p.quadTo(cx + r, cy - r, cx + r, cy);
+        p.close();
+        return p;
+    };
+    const auto draw = [&](QImage& img, bool deferred) {
+        QPainter painter(&img);
+        // Two bands of the image are to be redrawn; the rest must keep what it had.
+        const std::vector<QRect> bands{QRect(0, 20, 240, 64), QRect(32, 96, 160, 96)};
+        QRegion clip;
+        for (const QRect& r : bands) clip += r;
+        painter.setClipRegion(clip);
+        QPainterCanvas canvas;
+        canvas.begin(painter);
+        canvas.setDeferred(deferred);
+        if (!deferred || !canvas.deferFill(bands, {0.1, 0.1, 0.2, 1})) canvas.fillRect(0, 0, 240, 200, {0.1, 0.1, 0.2, 1});
+        canvas.setRoundJoinsAndCaps();
+        const struct {
+            double cx, cy, r, width, blur, dx;
+            engine::CanvasColor color;
+        } strokes[] = {{100, 100, 60, 3, 14, 0, {1, 0.5, 0.2, 0.9}},
+                       {120, 90, 50, 2, 6, 0, {0.3, 1, 0.6, 0.7}},
+                       {90, 110, 40, 1.5, 0, 0, {1, 1, 1, 1}},
+                       {140, 100, 30, 2.5, 8, 4, {0.2, 0.4, 1, 0.8}},
+                       {110, 95, 70, 0.7, 20, 0, {1, 0.2, 0.8, 0.6}}};
+        int i = 0;
+        for (const auto& s : strokes) {
+            canvas.save();
+            if (s.blur > 0) canvas.setShadow(s.dx, 0, s.blur, s.color);
+            canvas.setStrokeColor(s.color);
+            canvas.setLineWidth(s.width);
+            canvas.strokePath(ring(s.cx, s.cy, s.r));
+            canvas.restore();
+            if (++i == 2) canvas.fillRect(60, 60, 40, 40, {1, 1, 1, 0.25});
+        }
+        canvas.setDeferred(false);
+    };
+    QImage once(240, 200, QImage::Format_RGB32), deferred(240, 200, QImage::Format_RGB32);
+    once.fill(Qt::darkRed);
+    deferred.fill(Qt::darkRed);
+    draw(once, false);
+    draw(deferred, true);
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 240; ++x) differing += once.pixel(x, y) != deferred.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // Outside the bands nothing was touched.
+    EXPECT_EQ(deferred.pixel(230, 150), QColor(Qt::darkRed).rgb());
+    EXPECT_NE(deferred.pixel(100, 40), QColor(Qt::darkRed).rgb());
 }

@@ -25,14 +25,14 @@ namespace {
 
 double columnSum(const StrokeRasterizer& r, int x) {
     double sum = 0;
-    for (int y = 0; y < r.height(); ++y) sum += r.row(y)[x - r.x0()];
+    for (int y = 0; y < r.height(); ++y) sum += r.at(x - r.x0(), y);
     return sum;
 }
 
 double total(const StrokeRasterizer& r) {
     double sum = 0;
     for (int y = 0; y < r.height(); ++y)
-        for (int x = 0; x < r.width(); ++x) sum += r.row(y)[x];
+        for (int x = 0; x < r.width(); ++x) sum += r.at(x, y);
     return sum;
 }
 
@@ -65,9 +65,9 @@ TEST(StrokeRasterizer, CoverageAcrossALineIsItsWidthAndSitsOnIt) {
             r.rasterize(line, 1, 0, 0, width, 0, 0, 60, 40);
             EXPECT_NEAR(columnSum(r, 30), width, 1e-6) << width << " at " << y;
             double centre = 0;
-            for (int row = 0; row < 40; ++row) centre += (row + 0.5) * r.row(row)[30];
+            for (int row = 0; row < 40; ++row) centre += (row + 0.5) * r.at(30, row);
             EXPECT_NEAR(centre / width, y, 0.1) << width << " at " << y;
-            for (int row = 0; row < 40; ++row) EXPECT_LE(r.row(row)[30], 1.0f);
+            for (int row = 0; row < 40; ++row) EXPECT_LE(r.at(30, row), 1.0f);
         }
 }
 
@@ -81,7 +81,7 @@ TEST(StrokeRasterizer, RingAreaMatchesItsLengthTimesWidthAndCapsAreRound) {
 
     // A scaled, shifted copy lands scaled and shifted.
     r.rasterize(ring, 0.5, 10, 20, 2.5, 0, 0, 200, 200);
-    EXPECT_GT(r.row(70)[10 + 50 + 30], 0.9f);  // rightmost point (100 + 60) / 2 + offset
+    EXPECT_GT(r.at(10 + 50 + 30, 70), 0.9f);  // rightmost point (100 + 60) / 2 + offset
     r.clear();
 
     // A single point paints a round dot of the stroke's width.
@@ -90,9 +90,9 @@ TEST(StrokeRasterizer, RingAreaMatchesItsLengthTimesWidthAndCapsAreRound) {
     dot.quadTo(50.5, 50.5, 50.5, 50.5);
     r.rasterize(dot, 1, 0, 0, 6, 0, 0, 100, 100);
     EXPECT_NEAR(total(r), std::numbers::pi * 9, 0.05 * std::numbers::pi * 9);
-    EXPECT_EQ(r.row(50)[50], 1.0f);
-    EXPECT_EQ(r.row(50)[55], 0.0f);
-    EXPECT_EQ(r.row(46)[46], 0.0f);  // a square cap would cover this corner
+    EXPECT_EQ(r.at(50, 50), 1.0f);
+    EXPECT_EQ(r.at(55, 50), 0.0f);
+    EXPECT_EQ(r.at(46, 46), 0.0f);  // a square cap would cover this corner
 }
 
 TEST(StrokeRasterizer, EveryPixelTakesItsDistanceToTheNearestSegment) {
@@ -127,6 +127,9 @@ TEST(StrokeRasterizer, EveryPixelTakesItsDistanceToTheNearestSegment) {
         {"vertical wiggle", {{50, 5}, {50.4, 30}, {49.7, 31}, {50.2, 80}, {50, 90}}, true, 2.4},
         {"thin", zigzag, true, 0.6},
     };
+    // One rasteriser for every case, each on a grid of its own, as a canvas reuses it.
+    StrokeRasterizer r;
+    int grid = 0;
     for (const auto& c : cases) {
         CanvasPath path;
         path.moveTo(c.pts[0].first, c.pts[0].second);
@@ -140,8 +143,10 @@ TEST(StrokeRasterizer, EveryPixelTakesItsDistanceToTheNearestSegment) {
             path.close();
             segs.push_back(c.pts[0]);
         }
-        StrokeRasterizer r;
-        r.rasterize(path, 1, 0, 0, c.width, 0, 0, 120, 100);
+        // Grids of other sizes and places, so tiles land elsewhere from case to case.
+        const int gx = grid % 3 * 5, gy = grid % 2 * 7, gw = 120 + grid % 4 * 9;
+        ++grid;
+        r.rasterize(path, 1, 0, 0, c.width, -gx, -gy, gw + gx, 100 + gy);
         const double half = c.width >= 1 ? c.width / 2 + 0.5 : 1, gain = c.width >= 1 ? 1 : c.width;
         int wrong = 0;
         for (int y = 0; y < 100; ++y)
@@ -156,10 +161,25 @@ TEST(StrokeRasterizer, EveryPixelTakesItsDistanceToTheNearestSegment) {
                     best = std::min(best, std::hypot(px - ax - t * dx, py - ay - t * dy));
                 }
                 const double want = gain * std::clamp(half - best, 0.0, 1.0);
-                if (std::abs(r.row(y)[x] - want) > 1e-4 && ++wrong <= 3)
-                    ADD_FAILURE() << c.name << " at " << x << "," << y << ": " << r.row(y)[x] << " instead of " << want;
+                const float got = r.at(x + gx, y + gy);
+                if (std::abs(got - want) > 1e-4 && ++wrong <= 3)
+                    ADD_FAILURE() << c.name << " at " << x << "," << y << ": " << got << " instead of " << want;
             }
         EXPECT_EQ(wrong, 0) << c.name;
+        // The stretches the compositors read hold the same cells, each once, left to right.
+        double spans = 0, cells = 0;
+        for (int y = 0; y < r.height(); ++y) {
+            int end = 0;
+            r.forEachSpan(y, [&](int x, int n, const float* v) {
+                EXPECT_GE(x, end);
+                end = x + n;
+                for (int i = 0; i < n; ++i) spans += v[i];
+            });
+            for (int x = 0; x < r.width(); ++x) cells += r.at(x, y);
+        }
+        EXPECT_NEAR(spans, cells, 1e-3) << c.name;
+        EXPECT_GT(cells, 0) << c.name;
+        r.clear();
     }
 }
 
