@@ -109,6 +109,26 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
     }
 }
 
+void GlowRenderer::rasterizeOnGrid(const Stroke& stroke, int f, int w, int h) {
+    // Cell (i, j) is centred on device pixel (left + (i + 1/2) f, top + (j + 1/2) f), as the
+    // reduction shares pixels into cells. Across a line its coverage is the stroke's width in
+    // cells under a one-cell ramp each side: the mass of the reduced coverage, with the spread
+    // of its bilinear sharing.
+    const double inv = 1.0 / f;
+    coarse_.rasterize(stroke.path, stroke.scale * inv, (stroke.tx - grid_.left()) * inv,
+                      (stroke.ty - grid_.top()) * inv, stroke.width * inv, 0, 0, w, h);
+    const auto ws = static_cast<std::size_t>(stride_);
+    for (int y = 0; y < h; ++y) {
+        float* dst = &m_[static_cast<std::size_t>(y) * ws];
+        std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
+        coarse_.forEachSpan(y, [&](int a, int n, const float* src) {
+            for (int i = 0; i < n; ++i) dst[a + i] += src[i];
+            setRun(occ, a / tileW_, (a + n - 1) / tileW_ + 1);
+        });
+    }
+    coarse_.clear();
+}
+
 void GlowRenderer::buildKernel(double sigma) {
     radius_ = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
     kernel_.resize(static_cast<std::size_t>(2 * radius_ + 1));
@@ -388,7 +408,7 @@ bool GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRaste
 }
 
 QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
-                            double r, double g, double b, double alpha) {
+                            double r, double g, double b, double alpha, const Stroke* stroke) {
     shadow_.area = QRect();
     if (!(alpha > 0) || coverage.width() <= 0 || coverage.height() <= 0) return {};
     blur = boundedBlur(blur);
@@ -408,7 +428,8 @@ QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const St
     while ((w + tileW_ - 1) / tileW_ > 512) tileW_ *= 2;
     w = (w + tileW_ - 1) / tileW_ * tileW_;
     ensureBuffers(w, h);
-    reduce(coverage, f);
+    if (stroke && f > 1) rasterizeOnGrid(*stroke, f, w, h);
+    else reduce(coverage, f);
 
     // Bilinear sharing into cells and bilinear upsampling each widen the curve a little
     // (variance f²/6 in device pixels each); the grid's blur takes that much less.

@@ -35,8 +35,17 @@ public:
     // the shadow may change (empty when there is nothing to draw); compositeRow() blends one
     // row of it, for rows of that area in increasing order; finish() readies the renderer for
     // the next shadow. The target's size must not change in between.
+    //
+    // Given the stroke itself (its path, transform and width in device pixels, as `coverage`
+    // was rasterised from), a blur grid coarser than the device takes the stroke rasterised
+    // straight onto it, in place of reducing the device coverage: the same mass and spread at
+    // a fraction of the work.
+    struct Stroke {
+        const engine::CanvasPath& path;
+        double scale, tx, ty, width;
+    };
     QRect prepare(const QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur, double r,
-                  double g, double b, double alpha);
+                  double g, double b, double alpha, const Stroke* stroke = nullptr);
     void compositeRow(QImage& target, int y);
     void finish();
 
@@ -61,6 +70,8 @@ private:
     void ensureBuffers(int w, int h);
     void buildKernel(double sigma);
     void reduce(const StrokeRasterizer& coverage, int f);
+    // Adds the stroke rasterised at the grid's resolution to the mask.
+    void rasterizeOnGrid(const Stroke& stroke, int f, int w, int h);
     void horizontalPass(int w, int h);
     void verticalPass(int w, int h);
     void startComposite(double r, double g, double b, double alpha);
@@ -85,6 +96,7 @@ private:
     std::vector<int> cellOf_;
     std::vector<float> weightOf_;
     std::vector<float> scratch_;  // one row of cells; zero between rows
+    StrokeRasterizer coarse_;     // the stroke on the grid
     // A grid row interpolated along x to device columns (relative to the grid's left edge):
     // `spans` are the columns it may change, `filled` the columns whose values are set (zero
     // elsewhere).

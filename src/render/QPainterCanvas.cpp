@@ -220,7 +220,9 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
         if (!offset) {
             // The stroke's own coverage feeds its shadow; the stroke goes on top row by row.
             if (rasterize(l.coverage, 0, 0, GlowRenderer::reachFor(blur))) {
-                l.glowArea = l.glow.prepare(target, visible, l.coverage, blur, s->color.r, s->color.g, s->color.b, alpha);
+                const GlowRenderer::Stroke own{path, t.scale, t.tx, t.ty, width};
+                l.glowArea =
+                    l.glow.prepare(target, visible, l.coverage, blur, s->color.r, s->color.g, s->color.b, alpha, &own);
                 l.blend = coverageBlend(l.coverage, target, visible, stroke);
                 ++pending_;
                 pendingTarget_ = &target;

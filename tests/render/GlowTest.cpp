@@ -273,3 +273,50 @@ TEST(Glow, DeferredStrokesDrawTheSamePixelsAsStrokesDrawnOneByOne) {
     EXPECT_EQ(deferred.pixel(230, 150), QColor(Qt::darkRed).rgb());
     EXPECT_NE(deferred.pixel(100, 40), QColor(Qt::darkRed).rgb());
 }
+
+TEST(Glow, AStrokeRasterisedOnTheGridGlowsAsItsReducedCoverageDoes) {
+    // A wavy loop at several widths and blurs, at full opacity where differences show most:
+    // the stroke drawn straight onto the coarse grid against its device coverage reduced.
+    CanvasPath loop;
+    loop.moveTo(60, 100);
+    loop.quadTo(60, 30, 150, 40);
+    loop.quadTo(250, 50, 240, 110);
+    loop.quadTo(230, 170, 150, 150);
+    loop.quadTo(70, 130, 60, 100);
+    loop.close();
+    for (double width : {0.7, 2.4, 6.0})
+        for (double blur : {8.0, 13.0, 40.0}) {
+            ASSERT_GT(GlowRenderer::downscaleFor(blur / 2), 1) << blur;
+            const auto draw = [&](bool onGrid) {
+                QImage img(320, 220, QImage::Format_ARGB32_Premultiplied);
+                img.fill(Qt::transparent);
+                const int reach = GlowRenderer::reachFor(blur);
+                StrokeRasterizer coverage;
+                const auto box = StrokeRasterizer::reach(loop, 1, 0.3, 0.6, width);
+                const QRect bounds = QRect(QPoint(std::floor(box.minX), std::floor(box.minY)),
+                                           QPoint(std::ceil(box.maxX), std::ceil(box.maxY))) &
+                                     img.rect().adjusted(-reach, -reach, reach, reach);
+                coverage.rasterize(loop, 1, 0.3, 0.6, width, bounds.x(), bounds.y(), bounds.width(), bounds.height());
+                GlowRenderer glow;
+                const GlowRenderer::Stroke stroke{loop, 1, 0.3, 0.6, width};
+                const QRect area = glow.prepare(img, img.rect(), coverage, blur, 1, 1, 1, 1, onGrid ? &stroke : nullptr);
+                for (int y = area.top(); y <= area.bottom(); ++y) glow.compositeRow(img, y);
+                glow.finish();
+                return img;
+            };
+            const QImage grid = draw(true), reduced = draw(false);
+            int worst = 0;
+            double sumGrid = 0, sumReduced = 0;
+            for (int y = 0; y < 220; ++y)
+                for (int x = 0; x < 320; ++x) {
+                    const int a = qAlpha(grid.pixel(x, y)), b = qAlpha(reduced.pixel(x, y));
+                    worst = std::max(worst, std::abs(a - b));
+                    sumGrid += a;
+                    sumReduced += b;
+                }
+            // Within a few levels at full opacity (a glow is at most half that), with the same mass
+            // give or take what flattening the curve on the coarse grid shortens.
+            EXPECT_LE(worst, 7) << "width " << width << " blur " << blur;
+            EXPECT_NEAR(sumGrid / sumReduced, 1.0, 0.02) << "width " << width << " blur " << blur;
+        }
+}
