@@ -332,7 +332,7 @@ void GlowRenderer::compositeRow(QImage& target, int Y) {
     if (Y < sh.area.top() || Y > sh.area.bottom()) return;
     const int w = sh.w, h = sh.h, f = sh.f;
     const float scale = sh.scale, cr = sh.r, cg = sh.g, cb_ = sh.b;
-    const F4 r4 = F4{} + cr, g4 = F4{} + cg, b4 = F4{} + cb_;
+    const BlendColor color = BlendColor::of(cr, cg, cb_);
     const float inv = 1.0f / static_cast<float>(f);
     const int x0 = grid_.left(), y0 = grid_.top();
     // Columns of the area relative to the grid's left edge.
@@ -354,9 +354,9 @@ void GlowRenderer::compositeRow(QImage& target, int Y) {
         int i = lo;
         for (; i + 4 <= hi; i += 4) {
             const F4 a = load4(ra + i), c = a + wy * (load4(rb + i) - a);
-            blendOver4(px + i, c * scale, r4, g4, b4);
+            blendOver4(px + i, c * scale, color);
         }
-        for (; i < hi; ++i) px[i] = blendOver(px[i], (ra[i] + wy * (rb[i] - ra[i])) * scale, cr, cg, cb_);
+        for (; i < hi; ++i) px[i] = blendOver(px[i], (ra[i] + wy * (rb[i] - ra[i])) * scale, color);
     };
     // The union of both rows' spans; each row is zero outside its own.
     std::size_t i = 0, j = 0;

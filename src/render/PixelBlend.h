@@ -2,40 +2,69 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "render/Simd.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace umbrascope::render {
 
-// Source-over of colour (r, g, b on 0–255) at coverage sa (0–255) onto a premultiplied or
-// opaque 32-bit pixel, rounded to the nearest level. Branch-free so the callers' loops
-// vectorise; an opaque target's alpha stays 255 by the formula.
-[[gnu::always_inline]] inline std::uint32_t blendOver(std::uint32_t d, float sa, float r, float g, float b) {
-    const float keep = 1.0f - sa * (1.0f / 255.0f);
-    const float a = sa + static_cast<float>(d >> 24) * keep + 0.5f;
-    const float rr = sa * r + static_cast<float>((d >> 16) & 0xffu) * keep + 0.5f;
-    const float gg = sa * g + static_cast<float>((d >> 8) & 0xffu) * keep + 0.5f;
-    const float bb = sa * b + static_cast<float>(d & 0xffu) * keep + 0.5f;
-    const auto to8 = [](float c) { return static_cast<std::uint32_t>(static_cast<int>(std::min(c, 255.0f))); };
-    return (to8(a) << 24) | (to8(rr) << 16) | (to8(gg) << 8) | to8(bb);
+// An opaque colour to blend with, as its 8-bit channels in a 32-bit pixel's order, alpha 255.
+struct BlendColor {
+    std::uint32_t pixel = 0xff000000u;
+    // r, g, b on 0–1.
+    static BlendColor of(float r, float g, float b) {
+        const auto to8 = [](float c) { return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        return {0xff000000u | (to8(r) << 16) | (to8(g) << 8) | to8(b)};
+    }
+};
+
+// Coverage 0–255 as a whole level, the way every blend below rounds it.
+[[gnu::always_inline]] inline std::uint32_t coverageLevel(float sa) {
+    return static_cast<std::uint32_t>(std::clamp(sa, 0.0f, 255.0f) + 0.5f);
 }
 
-// blendOver on four pixels at once, with the same rounding. A lane of zero coverage keeps its
-// pixel exactly.
-[[gnu::always_inline]] inline void blendOver4(std::uint32_t* p, F4 sa, F4 r, F4 g, F4 b) {
-    U4 d;
-    std::memcpy(&d, p, sizeof d);
-    const U4 byte = U4{} + 0xffu;
-    const auto channel = [&](int shift) { return __builtin_convertvector(reinterpret_cast<I4>((d >> shift) & byte), F4); };
-    const F4 keep = 1.0f - sa * (1.0f / 255.0f);
-    const F4 half = F4{} + 0.5f, top = F4{} + 255.0f;
-    const auto to8 = [&](F4 c) { return reinterpret_cast<U4>(__builtin_convertvector(vmin(c, top), I4)); };
-    const U4 a = to8(sa + channel(24) * keep + half);
-    const U4 rr = to8(sa * r + channel(16) * keep + half);
-    const U4 gg = to8(sa * g + channel(8) * keep + half);
-    const U4 bb = to8(sa * b + channel(0) * keep + half);
-    const U4 out = (a << 24) | (rr << 16) | (gg << 8) | bb;
-    std::memcpy(p, &out, sizeof out);
+// Source-over of `color` at coverage sa (0–255) onto a premultiplied or opaque 32-bit pixel:
+// every channel becomes (color · s + d · (255 − s)) / 255, rounded, with s the coverage's
+// level. Integer arithmetic throughout, so the vector form below gives the same pixels; an
+// opaque target's alpha stays 255 by the formula.
+[[gnu::always_inline]] inline std::uint32_t blendOver(std::uint32_t d, float sa, BlendColor color) {
+    const std::uint32_t s = coverageLevel(sa), keep = 255 - s;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::uint32_t t = ((color.pixel >> shift) & 0xffu) * s + ((d >> shift) & 0xffu) * keep + 128;
+        t = (t + (t >> 8)) >> 8;
+        out |= t << shift;
+    }
+    return out;
+}
+
+// blendOver on four pixels at once, in 16-bit lanes. A lane of zero coverage keeps its pixel.
+[[gnu::always_inline]] inline void blendOver4(std::uint32_t* p, F4 sa, BlendColor color) {
+#if defined(__SSE2__)
+    // Levels 0–255, one per pixel, spread over that pixel's four channel lanes.
+    const F4 clamped = vmin(vmax(sa, F4{}), F4{} + 255.0f) + 0.5f;
+    const __m128i s32 = _mm_cvttps_epi32(clamped);
+    const __m128i s16 = _mm_packs_epi32(s32, s32);        // s0 s1 s2 s3 s0 s1 s2 s3
+    const __m128i sPair = _mm_unpacklo_epi16(s16, s16);   // s0 s0 s1 s1 s2 s2 s3 s3
+    const __m128i sLo = _mm_unpacklo_epi32(sPair, sPair);  // s0 ×4, s1 ×4
+    const __m128i sHi = _mm_unpackhi_epi32(sPair, sPair);  // s2 ×4, s3 ×4
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color.pixel)), zero);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto mix = [&](__m128i dd, __m128i s) {
+        // At most 255 · 255 + 128: within 16 bits.
+        __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, s), _mm_mullo_epi16(dd, _mm_sub_epi16(full, s))), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i out = _mm_packus_epi16(mix(_mm_unpacklo_epi8(d, zero), sLo), mix(_mm_unpackhi_epi8(d, zero), sHi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+#else
+    for (int i = 0; i < 4; ++i) p[i] = blendOver(p[i], sa[i], color);
+#endif
 }
 
 }  // namespace umbrascope::render

@@ -263,7 +263,7 @@ void QPainterCanvas::CoverageBlend::row(int Y) const {
     if (Y < area.top() || Y > area.bottom()) return;
     const StrokeRasterizer& c = *coverage;
     const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
-    const F4 r4 = F4{} + r, g4 = F4{} + g, b4 = F4{} + b;
+    const BlendColor color = BlendColor::of(r, g, b);
     std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(bits + Y * stride) + c.x0();
     c.forEachSpan(Y - c.y0(), [&](int x, int n, const float* cov) {
         const int xa = std::max(x, lo), xb = std::min(x + n, hi);
@@ -272,11 +272,11 @@ void QPainterCanvas::CoverageBlend::row(int Y) const {
             // Most of a tile lies beside the stroke, where there is nothing to blend.
             for (; i + 4 <= xb; i += 4) {
                 const F4 v = load4(cov + (i - x));
-                if (anyPositive(v)) blendOver4(px + i, v * a, r4, g4, b4);
+                if (anyPositive(v)) blendOver4(px + i, v * a, color);
             }
         }
         for (; i < xb; ++i)
-            if (const float v = cov[i - x]; v > 0) px[i] = blendOver(px[i], v * a, r, g, b);
+            if (const float v = cov[i - x]; v > 0) px[i] = blendOver(px[i], v * a, color);
     });
 }
 
