@@ -211,9 +211,12 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
     const CanvasShadow* s = state.shadow ? &*state.shadow : nullptr;
     const double alpha = s ? std::clamp(s->color.a, 0.0, 1.0) * std::clamp(stroke.a, 0.0, 1.0) : 0;
     if (!(alpha > 0 && std::isfinite(s->blur) && std::isfinite(s->dx) && std::isfinite(s->dy))) s = nullptr;
-    // An offset shadow has coverage of its own: it is drawn at once, after what waits.
+    // An offset shadow has coverage of its own: it is drawn at once, after what waits. So is a
+    // shadow blurred at full resolution, whose grid can be the size of the screen: only the first
+    // layer ever holds one.
     const bool offset = s && (s->dx != 0 || s->dy != 0);
-    if (offset) flush();
+    const bool fine = s && GlowRenderer::downscaleFor(GlowRenderer::boundedBlur(s->blur * t.scale) / 2) == 1;
+    if (offset || fine) flush();
     Layer& l = layer(pending_);
     if (s) {
         const double blur = std::max(s->blur, 0.0) * t.scale;
@@ -226,6 +229,7 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
                 l.blend = coverageBlend(l.coverage, target, visible, stroke);
                 ++pending_;
                 pendingTarget_ = &target;
+                if (fine) flush();
             }
             return;
         }
