@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 using umbrascope::engine::EngineOptions;
 
@@ -34,6 +35,7 @@ void VyrnCanvasView::onTick() {
     QRegion changed;
     driver_.setOverlayFont(font(), logicalDpiY());
     driver_.frame(QSizeF(size()), devicePixelRatioF(), &changed);
+    ++frames_;
     stale_ = false;
     if (!changed.isEmpty()) update(changed);
 }
@@ -41,7 +43,11 @@ void VyrnCanvasView::onTick() {
 bool VyrnCanvasView::onScreen() const {
     if (!isVisible()) return false;
     const QWidget* top = window();
-    return !(top->windowState() & Qt::WindowMinimized);
+    if (top->windowState() & Qt::WindowMinimized) return false;
+    // An unmapped window (another desktop) or a view scrolled out of its viewport shows
+    // nothing: the frame waits for the paint that brings it back.
+    if (const QWindow* handle = top->windowHandle(); handle && !handle->isExposed()) return false;
+    return !visibleRegion().isEmpty();
 }
 
 const QImage& VyrnCanvasView::renderFrame(QSizeF size, qreal dpr) {
@@ -59,6 +65,7 @@ void VyrnCanvasView::paintEvent(QPaintEvent* event) {
     const QImage* frame = &driver_.currentFrame();
     if (stale_ || frame->isNull() || frame->size() != (QSizeF(size()) * dpr).toSize()) {
         frame = &renderFrame(QSizeF(size()), dpr);
+        ++frames_;
         stale_ = false;
     }
     if (frame->isNull()) return;
