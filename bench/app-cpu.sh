@@ -9,7 +9,8 @@
 #   PRESETS="classic chill" RUNS=3 SECONDS_MEASURED=20 WARMUP=5 WINDOW=1240x760 bench/app-cpu.sh build
 #
 # WINDOW resizes the settings window (outer size, with xdotool); without it the window keeps
-# the size the app opens with. The machine's load average is printed with every row: other work
+# the size the app opens with. Every run starts on the same creature (START_INDEX in the
+# library, held from the start), so runs compare; which ones follow is still chance. The machine's load average is printed with every row: other work
 # on the same cores skews the figures.
 set -euo pipefail
 
@@ -27,6 +28,7 @@ runs=${RUNS:-3}
 measured=${SECONDS_MEASURED:-20}
 warmup=${WARMUP:-5}
 screen=${SCREEN_SIZE:-1920x1080}
+start_index=${START_INDEX:-24}
 hz=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
@@ -70,6 +72,8 @@ for preset in $presets; do
     mkdir -p "$home/.local/share/Umbrascope" "$home/.config" "$home/.cache" "$home/.local/state" "$home/runtime"
     chmod 700 "$home/runtime"
     preset_json "$preset" >"$home/.local/share/Umbrascope/settings.json"
+    printf '{"currentIndex":%d,"nextIndex":%d,"stage":0,"isMorphing":false,"phaseTimeMs":0,"timeMs":0,"driftU":0}\n' \
+      "$start_index" "$((start_index + 1))" >"$home/.local/share/Umbrascope/state.json"
     env_vars=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
               XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home/runtime"
               DISPLAY=":$display")
