@@ -44,9 +44,9 @@ bool VyrnCanvasView::onScreen() const {
     if (!isVisible()) return false;
     const QWidget* top = window();
     if (top->windowState() & Qt::WindowMinimized) return false;
-    // An unmapped window (another desktop) or a view scrolled out of its viewport shows
-    // nothing: the frame waits for the paint that brings it back.
     if (const QWindow* handle = top->windowHandle(); handle && !handle->isExposed()) return false;
+    // Scrolled out of its viewport, the view shows nothing: the frame waits for the paint
+    // that brings it back.
     return !visibleRegion().isEmpty();
 }
 
@@ -82,28 +82,44 @@ void VyrnCanvasView::resizeEvent(QResizeEvent* event) {
 }
 
 void VyrnCanvasView::showEvent(QShowEvent* event) {
-    // Follow the top-level window's minimised state, whichever window holds the view now.
+    // Follow the top-level window's minimised state and its exposure, whichever window holds
+    // the view now.
     QWidget* top = window();
     if (top != watchedWindow_) {
         if (watchedWindow_) watchedWindow_->removeEventFilter(this);
         watchedWindow_ = top;
         top->installEventFilter(this);
     }
-    driver_.setSuspended(top->windowState() & Qt::WindowMinimized);
+    QWindow* handle = top->windowHandle();
+    if (handle != watchedHandle_) {
+        if (watchedHandle_) watchedHandle_->removeEventFilter(this);
+        watchedHandle_ = handle;
+        if (handle) handle->installEventFilter(this);
+    }
+    followWindow();
     stale_ = true;
     QWidget::showEvent(event);
 }
 
 bool VyrnCanvasView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) {
-        const bool minimised = watchedWindow_->windowState() & Qt::WindowMinimized;
-        driver_.setSuspended(minimised);
-        if (!minimised) {
-            stale_ = true;
-            update();
-        }
-    }
+    if ((watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) ||
+        (watched == watchedHandle_ && event->type() == QEvent::Expose))
+        followWindow();
     return QWidget::eventFilter(watched, event);
+}
+
+void VyrnCanvasView::followWindow() {
+    if (!watchedWindow_) return;
+    // A minimised window, or one the window system unmapped (another desktop), shows nothing:
+    // the timer rests, and the first frame after it shows again is drawn whole.
+    const bool resting = (watchedWindow_->windowState() & Qt::WindowMinimized) ||
+                         (watchedHandle_ && watchedHandle_->handle() && !watchedHandle_->isExposed());
+    const bool wasResting = driver_.isSuspended();
+    driver_.setSuspended(resting);
+    if (wasResting && !resting) {
+        stale_ = true;
+        update();
+    }
 }
 
 }  // namespace umbrascope
