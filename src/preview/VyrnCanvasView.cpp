@@ -46,8 +46,15 @@ bool VyrnCanvasView::onScreen() const {
     if (top->windowState() & Qt::WindowMinimized) return false;
     if (const QWindow* handle = top->windowHandle(); handle && !handle->isExposed()) return false;
     // Scrolled out of its viewport, the view shows nothing: the frame waits for the paint
-    // that brings it back.
-    return !visibleRegion().isEmpty();
+    // that brings it back. Ancestors' rectangles only (visibleRegion() also subtracts
+    // siblings, at a cost that shows at 60 Hz).
+    QRect visible = rect();
+    for (const QWidget* w = this; !w->isWindow(); w = w->parentWidget()) {
+        visible.translate(w->pos());
+        visible &= w->parentWidget()->rect();
+        if (visible.isEmpty()) return false;
+    }
+    return true;
 }
 
 const QImage& VyrnCanvasView::renderFrame(QSizeF size, qreal dpr) {
