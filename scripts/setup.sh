@@ -15,6 +15,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 xvfb xauth x11-utils imagemagick python3
+  # a window manager for the CPU benchmarks of the saver and the app (bench/*-cpu.sh)
+  openbox
   # screen-saver hosts: XScreenSaver and MATE on X11, our idle host (X11 idle time, Wayland)
   libxcb1-dev libxcb-screensaver0-dev xscreensaver mate-screensaver swayidle qt6-wayland
   # end-to-end checks: a host window resized, keys and pointer movement, screens and GSettings

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 using umbrascope::engine::EngineOptions;
 
@@ -34,6 +35,7 @@ void VyrnCanvasView::onTick() {
     QRegion changed;
     driver_.setOverlayFont(font(), logicalDpiY());
     driver_.frame(QSizeF(size()), devicePixelRatioF(), &changed);
+    ++frames_;
     stale_ = false;
     if (!changed.isEmpty()) update(changed);
 }
@@ -41,7 +43,18 @@ void VyrnCanvasView::onTick() {
 bool VyrnCanvasView::onScreen() const {
     if (!isVisible()) return false;
     const QWidget* top = window();
-    return !(top->windowState() & Qt::WindowMinimized);
+    if (top->windowState() & Qt::WindowMinimized) return false;
+    if (const QWindow* handle = top->windowHandle(); handle && !handle->isExposed()) return false;
+    // Scrolled out of its viewport, the view shows nothing: the frame waits for the paint
+    // that brings it back. Ancestors' rectangles only (visibleRegion() also subtracts
+    // siblings, at a cost that shows at 60 Hz).
+    QRect visible = rect();
+    for (const QWidget* w = this; !w->isWindow(); w = w->parentWidget()) {
+        visible.translate(w->pos());
+        visible &= w->parentWidget()->rect();
+        if (visible.isEmpty()) return false;
+    }
+    return true;
 }
 
 const QImage& VyrnCanvasView::renderFrame(QSizeF size, qreal dpr) {
@@ -59,6 +72,7 @@ void VyrnCanvasView::paintEvent(QPaintEvent* event) {
     const QImage* frame = &driver_.currentFrame();
     if (stale_ || frame->isNull() || frame->size() != (QSizeF(size()) * dpr).toSize()) {
         frame = &renderFrame(QSizeF(size()), dpr);
+        ++frames_;
         stale_ = false;
     }
     if (frame->isNull()) return;
@@ -75,28 +89,44 @@ void VyrnCanvasView::resizeEvent(QResizeEvent* event) {
 }
 
 void VyrnCanvasView::showEvent(QShowEvent* event) {
-    // Follow the top-level window's minimised state, whichever window holds the view now.
+    // Follow the top-level window's minimised state and its exposure, whichever window holds
+    // the view now.
     QWidget* top = window();
     if (top != watchedWindow_) {
         if (watchedWindow_) watchedWindow_->removeEventFilter(this);
         watchedWindow_ = top;
         top->installEventFilter(this);
     }
-    driver_.setSuspended(top->windowState() & Qt::WindowMinimized);
+    QWindow* handle = top->windowHandle();
+    if (handle != watchedHandle_) {
+        if (watchedHandle_) watchedHandle_->removeEventFilter(this);
+        watchedHandle_ = handle;
+        if (handle) handle->installEventFilter(this);
+    }
+    followWindow();
     stale_ = true;
     QWidget::showEvent(event);
 }
 
 bool VyrnCanvasView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) {
-        const bool minimised = watchedWindow_->windowState() & Qt::WindowMinimized;
-        driver_.setSuspended(minimised);
-        if (!minimised) {
-            stale_ = true;
-            update();
-        }
-    }
+    if ((watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) ||
+        (watched == watchedHandle_ && event->type() == QEvent::Expose))
+        followWindow();
     return QWidget::eventFilter(watched, event);
+}
+
+void VyrnCanvasView::followWindow() {
+    if (!watchedWindow_) return;
+    // A minimised window, or one the window system unmapped (another desktop), shows nothing:
+    // the timer rests, and the first frame after it shows again is drawn whole.
+    const bool resting = (watchedWindow_->windowState() & Qt::WindowMinimized) ||
+                         (watchedHandle_ && watchedHandle_->handle() && !watchedHandle_->isExposed());
+    const bool wasResting = driver_.isSuspended();
+    driver_.setSuspended(resting);
+    if (wasResting && !resting) {
+        stale_ = true;
+        update();
+    }
 }
 
 }  // namespace umbrascope

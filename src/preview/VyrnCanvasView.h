@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 #include <functional>
 
@@ -14,8 +15,9 @@ namespace umbrascope {
 
 // The drawing surface of the app: a widget over a frame driver, which owns the engine and its
 // settings, steps it at 60 Hz by the real elapsed time and draws the frame with the name badge
-// and the clock on top. While the view is hidden or its window minimised nothing is drawn;
-// while minimised the timer rests too.
+// and the clock on top. While the view is hidden, scrolled out of sight or its window
+// minimised or unmapped, nothing is drawn; while the window is minimised or unmapped the timer
+// rests too.
 class VyrnCanvasView : public QWidget {
     Q_OBJECT
 
@@ -52,6 +54,8 @@ public:
 
     const OverlayLayout& lastOverlayLayout() const { return driver_.lastOverlayLayout(); }
     int paintCount() const { return paints_; }
+    // Frames drawn into the view's image, by ticks and by paints.
+    int frameCount() const { return frames_; }
     preview::FrameDriver& driver() { return driver_; }
 
 protected:
@@ -63,11 +67,15 @@ protected:
 private:
     void onTick();
     bool onScreen() const;
+    // Rests the timer while the window is minimised or unmapped, and wakes it after.
+    void followWindow();
 
     preview::FrameDriver driver_;
     bool stale_ = true;  // the frame image is behind the engine
     QPointer<QWidget> watchedWindow_;
+    QPointer<QWindow> watchedHandle_;
     int paints_ = 0;
+    int frames_ = 0;
 };
 
 }  // namespace umbrascope

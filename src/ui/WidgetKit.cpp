@@ -604,7 +604,8 @@ namespace {
 
 // Paints the window colour outside the rounded rectangle and the border inside it. Drawn
 // once per size into a pixmap: the content below (a live preview) repaints many times a
-// second, and only the corners and the one-pixel border ever need the overlay again.
+// second, and only the corners and the one-pixel border ever need the overlay again. The
+// widget is masked to those, so a repaint of the content elsewhere does not reach it at all.
 class RoundedOverlay : public QWidget {
 public:
     RoundedOverlay(int radius, QWidget* parent) : QWidget(parent), radius_(radius) {
@@ -618,12 +619,19 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent*) override {
+        // The corners and the border strips: everything else of the pixmap is clear.
+        const int c = radius_ + 1, w = width(), h = height();
+        setMask(QRegion(0, 0, w, 1) + QRegion(0, h - 1, w, 1) + QRegion(0, 0, 1, h) + QRegion(w - 1, 0, 1, h) +
+                QRegion(0, 0, c, c) + QRegion(w - c, 0, c, c) + QRegion(0, h - c, c, c) + QRegion(w - c, h - c, c, c));
+    }
+
     void paintEvent(QPaintEvent* event) override {
         const qreal dpr = devicePixelRatioF();
         if (cache_.size() != size() * dpr || cache_.devicePixelRatio() != dpr) rebuild(dpr);
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        for (const QRect& r : event->region() & drawn_)
+        for (const QRect& r : event->region())
             p.drawPixmap(r, cache_, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
     }
 
@@ -642,15 +650,10 @@ private:
         p.setPen(QPen(QColor(255, 255, 255, 20), 1));  // white at 8 %: the preview is dark in both schemes
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_ - 0.5, radius_ - 0.5);
-        // The corners and the border strips: everything else of the pixmap is clear.
-        const int c = radius_ + 1, w = width(), h = height();
-        drawn_ = QRegion(0, 0, w, 1) + QRegion(0, h - 1, w, 1) + QRegion(0, 0, 1, h) + QRegion(w - 1, 0, 1, h) +
-                 QRegion(0, 0, c, c) + QRegion(w - c, 0, c, c) + QRegion(0, h - c, c, c) + QRegion(w - c, h - c, c, c);
     }
 
     int radius_;
     QPixmap cache_;
-    QRegion drawn_;
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "preview/VyrnCanvasView.h"
@@ -185,6 +188,35 @@ private slots:
         QCOMPARE(view->paintCount(), 0);  // hidden: steps, no paints
         view->show();
         QTRY_VERIFY_WITH_TIMEOUT(view->paintCount() >= 3, 2000);
+    }
+
+    // Scrolled out of its viewport the view draws no frames, though the engine steps on;
+    // scrolled back it shows the current one at once.
+    void drawsNothingWhileScrolledAway() {
+        QScrollArea area;
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto owned = makeView({}, true);
+        VyrnCanvasView* view = owned.release();
+        view->setFixedSize(320, 200);
+        column->addWidget(view);
+        column->addSpacing(2000);
+        area.setWidget(content);
+        area.resize(400, 300);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY_WITH_TIMEOUT(view->frameCount() >= 3, 2000);
+
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const int frames = view->frameCount(), paints = view->paintCount();
+        const double t0 = view->engine().timeMs();
+        QTRY_VERIFY_WITH_TIMEOUT(view->engine().timeMs() > t0 + 100, 2000);
+        QCOMPARE(view->frameCount(), frames);
+        QCOMPARE(view->paintCount(), paints);
+
+        area.verticalScrollBar()->setValue(0);
+        QTRY_VERIFY_WITH_TIMEOUT(view->paintCount() > paints && view->frameCount() > frames, 2000);
     }
 };
 

@@ -111,6 +111,26 @@ private slots:
         QCOMPARE(picker->currentIndex(), 1);
     }
 
+    // The preview's rounded corners are drawn over it: when the preview repaints whole, what
+    // reaches the window still has the window colour in the corners and the frame inside.
+    void previewCornersSurviveItsRepaints() {
+        auto* canvas = find<VyrnCanvasView>(QStringLiteral("previewCanvas"));
+        auto* frame = canvas->parentWidget()->parentWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->paintCount() >= 2, 2000);
+        const int paints = canvas->paintCount();
+        canvas->update();
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->paintCount() > paints, 2000);
+        // Offscreen, a grab of the window reads what was painted into it.
+        const QImage shot = pane->screen()->grabWindow(pane->winId()).toImage();
+        const QPoint origin = frame->mapTo(pane.get(), QPoint(0, 0));
+        const int w = frame->width(), h = frame->height();
+        const QRgb group = ui::theme::groupBackground().rgb();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+            QCOMPARE(QColor(shot.pixel(origin + corner)), QColor(group));
+        // Inside the rounding, away from the border, the preview's black background.
+        QCOMPARE(QColor(shot.pixel(origin + QPoint(14, 14))), QColor(Qt::black));
+    }
+
     void pauseButtonFollowsTheController() {
         auto* pause = find<QPushButton>(QStringLiteral("pauseButton"));
         QCOMPARE(pause->toolTip(), QStringLiteral("Pause"));
