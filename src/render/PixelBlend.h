@@ -24,7 +24,8 @@ struct BlendColor {
 
 // Coverage 0–255 as a whole level, the way every blend below rounds it.
 [[gnu::always_inline]] inline std::uint32_t coverageLevel(float sa) {
-    return static_cast<std::uint32_t>(std::clamp(sa, 0.0f, 255.0f) + 0.5f);
+    // Not-a-number reads as nothing, as the vector form's min and max make it.
+    return static_cast<std::uint32_t>((sa > 0 ? (sa < 255 ? sa : 255.0f) : 0.0f) + 0.5f);
 }
 
 // Source-over of `color` at coverage sa (0–255) onto a premultiplied or opaque 32-bit pixel:
