@@ -26,6 +26,7 @@ public:
         bool roundJoinsAndCaps = false;
         std::optional<Shadow> shadow;
         int saveDepth = 0;  // how many saves were open
+        bool operator==(const Stroke&) const = default;
     };
 
     void fillRect(double x, double y, double width, double height, const CanvasColor& color) override;
@@ -43,6 +44,10 @@ public:
     const std::vector<Op>& ops() const { return ops_; }
     const std::vector<Fill>& fills() const { return fills_; }
     const std::vector<Stroke>& strokes() const { return strokes_; }
+    // The same drawing, op for op.
+    bool sameDrawing(const CanvasRecorder& other) const {
+        return ops_ == other.ops_ && fills_ == other.fills_ && strokes_ == other.strokes_;
+    }
 
 private:
     CanvasStateStack state_;

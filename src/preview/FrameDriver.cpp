@@ -275,6 +275,8 @@ QRegion FrameDriver::update(QImage& target) {
     const qreal dpr = target.devicePixelRatio();
     const QSizeF size = QSizeF(target.size()) / dpr;
 
+    // shown_ keeps the frame the image shows; recorded_ takes the new one.
+    std::swap(recorded_, shown_);
     recorded_.clear();
     engine_->draw(recorded_, size.width(), size.height());
     const OverlayPlan plan = planOverlays(size);
@@ -290,6 +292,15 @@ QRegion FrameDriver::update(QImage& target) {
     const TargetKey key{target.constBits(), target.size(), dpr, background};
     const bool whole = !(key == key_);
     key_ = key;
+    // Nothing moved (playback is paused) and the overlays read the same: the image already
+    // shows this frame.
+    const auto sameOverlays = [&] {
+        const OverlayLayout& was = overlay_;
+        return was.badge == plan.layout.badge && was.clock == plan.layout.clock &&
+               was.badgeText == plan.layout.badgeText && shownClock_ == plan.clockText;
+    };
+    if (!whole && recorded_.sameDrawing(shown_) && sameOverlays()) return {};
+    shownClock_ = plan.clockText;
     cols_ = (target.width() + kTile - 1) / kTile;
     rows_ = (target.height() + kTile - 1) / kTile;
     const auto tiles = static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_);

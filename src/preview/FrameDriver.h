@@ -140,6 +140,8 @@ private:
 
     render::QPainterCanvas canvas_;
     engine::CanvasRecorder recorded_;
+    engine::CanvasRecorder shown_;  // the frame update() last drew
+    QString shownClock_;
     QImage frame_;
 
     TargetKey key_;

@@ -2,6 +2,7 @@
 // whole redraw gives, frame after frame, while the redrawn share stays small.
 #include <QImage>
 #include <QPainter>
+#include <QTime>
 #include <QtTest>
 #include <memory>
 #include <random>
@@ -109,6 +110,38 @@ private slots:
         driver->engine().step(1000.0 / 60);
         driver->frame(size, 1, &changed);
         QVERIFY2(area(changed) < 1600LL * 1000 / 3, qPrintable(QString::number(area(changed))));
+        QVERIFY(!changed.isEmpty());
+    }
+
+    void aPausedFrameRedrawsNothingUntilSomethingChanges() {
+        VyrnSettings s;
+        s.glowEnabled = true;
+        s.showClock = true;
+        auto driver = makeDriver(s);
+        driver->setTimeOfDay([] { return QTime(9, 41); });
+        const QSizeF size(640, 400);
+        QRegion changed;
+        driver->frame(size, 1, &changed);
+        driver->engine().step(1000.0 / 60);
+        driver->frame(size, 1, &changed);
+        QVERIFY(!changed.isEmpty());
+        driver->engine().isPaused = true;
+        driver->engine().step(1000.0 / 60);
+        driver->frame(size, 1, &changed);
+        const QImage held = driver->currentFrame().copy();
+        for (int i = 0; i < 3; ++i) {
+            driver->engine().step(1000.0 / 60);
+            driver->frame(size, 1, &changed);
+            QVERIFY2(changed.isEmpty(), qPrintable(QString::number(area(changed))));
+        }
+        QCOMPARE(driver->currentFrame(), held);
+        // The clock turning a minute is a change; so is playing on.
+        driver->setTimeOfDay([] { return QTime(9, 42); });
+        driver->frame(size, 1, &changed);
+        QVERIFY(!changed.isEmpty());
+        driver->engine().isPaused = false;
+        driver->engine().step(1000.0 / 60);
+        driver->frame(size, 1, &changed);
         QVERIFY(!changed.isEmpty());
     }
 
