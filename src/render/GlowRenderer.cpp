@@ -40,14 +40,7 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
     const int ox = cov.x0() - grid_.left(), oy = cov.y0() - grid_.top();
     const auto ws = static_cast<std::size_t>(stride_);
     if (f == 1) {
-        for (int y = 0; y < cov.height(); ++y) {
-            float* dst = &m_[static_cast<std::size_t>(y + oy) * ws] + ox;
-            std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>((y + oy) * words_)];
-            cov.forEachSpan(y, [&](int a, int n, const float* src) {
-                for (int i = 0; i < n; ++i) dst[a + i] += src[i];
-                setRun(occ, (a + ox) / tileW_, (a + n - 1 + ox) / tileW_ + 1);
-            });
-        }
+        addToMask(cov, ox, oy);
         return;
     }
     // Each device pixel is shared between the four cells around its centre with bilinear
@@ -117,16 +110,20 @@ void GlowRenderer::rasterizeOnGrid(const Stroke& stroke, int f, int w, int h) {
     const double inv = 1.0 / f;
     coarse_.rasterize(stroke.path, stroke.scale * inv, (stroke.tx - grid_.left()) * inv,
                       (stroke.ty - grid_.top()) * inv, stroke.width * inv, 0, 0, w, h);
+    addToMask(coarse_, 0, 0);
+    coarse_.clear();
+}
+
+void GlowRenderer::addToMask(const StrokeRasterizer& cov, int ox, int oy) {
     const auto ws = static_cast<std::size_t>(stride_);
-    for (int y = 0; y < h; ++y) {
-        float* dst = &m_[static_cast<std::size_t>(y) * ws];
-        std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
-        coarse_.forEachSpan(y, [&](int a, int n, const float* src) {
+    for (int y = 0; y < cov.height(); ++y) {
+        float* dst = &m_[static_cast<std::size_t>(y + oy) * ws] + ox;
+        std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>((y + oy) * words_)];
+        cov.forEachSpan(y, [&](int a, int n, const float* src) {
             for (int i = 0; i < n; ++i) dst[a + i] += src[i];
-            setRun(occ, a / tileW_, (a + n - 1) / tileW_ + 1);
+            setRun(occ, (a + ox) / tileW_, (a + n - 1 + ox) / tileW_ + 1);
         });
     }
-    coarse_.clear();
 }
 
 void GlowRenderer::buildKernel(double sigma) {
@@ -289,9 +286,7 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
     Shadow& sh = shadow_;
     const int w = sh.w, f = sh.f;
     sh.scale = static_cast<float>(alpha * 255.0);
-    sh.r = static_cast<float>(r);
-    sh.g = static_cast<float>(g);
-    sh.b = static_cast<float>(b);
+    sh.color = BlendColor::of(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
     // Below half a level a pixel would round back to itself.
     sh.threshold = 0.25f / sh.scale;
     const float inv = 1.0f / static_cast<float>(f);
@@ -331,8 +326,8 @@ void GlowRenderer::compositeRow(QImage& target, int Y) {
     const Shadow& sh = shadow_;
     if (Y < sh.area.top() || Y > sh.area.bottom()) return;
     const int w = sh.w, h = sh.h, f = sh.f;
-    const float scale = sh.scale, cr = sh.r, cg = sh.g, cb_ = sh.b;
-    const BlendColor color = BlendColor::of(cr, cg, cb_);
+    const float scale = sh.scale;
+    const BlendColor color = sh.color;
     const float inv = 1.0f / static_cast<float>(f);
     const int x0 = grid_.left(), y0 = grid_.top();
     // Columns of the area relative to the grid's left edge.
@@ -394,17 +389,11 @@ void GlowRenderer::clearUsed(int w, int h) {
     }
 }
 
-bool GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
-                         double r, double g, double b, double alpha, const RowHook& afterRow) {
+void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
+                         double r, double g, double b, double alpha) {
     const QRect area = prepare(target, visible, coverage, blur, r, g, b, alpha);
-    if (area.isEmpty()) return false;
-    for (int Y = area.top(); Y <= area.bottom(); ++Y) {
-        compositeRow(target, Y);
-        if (afterRow) afterRow(Y);
-    }
+    for (int Y = area.top(); Y <= area.bottom(); ++Y) compositeRow(target, Y);
     finish();
-    // The area holds every visible row of the coverage.
-    return true;
 }
 
 QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,

@@ -3,10 +3,10 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <vector>
 
+#include "render/PixelBlend.h"
 #include "render/StrokeRasterizer.h"
 
 namespace umbrascope::render {
@@ -21,14 +21,8 @@ public:
     // Composites into `target` (Format_ARGB32_Premultiplied or Format_RGB32), within
     // `visible`, the coverage blurred by a Gaussian of sigma = blur / 2, tinted r, g, b (0–1)
     // with peak opacity `alpha` × coverage.
-    //
-    // `afterRow`, when given, is called with each device row of the shadow's area right after
-    // that row is blended, while its pixels are still in cache: the stroke goes on top there.
-    // Returns whether it was called for every row of the coverage within `visible` (false when
-    // nothing was drawn).
-    using RowHook = std::function<void(int)>;
-    bool paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur, double r, double g,
-               double b, double alpha, const RowHook& afterRow = {});
+    void paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur, double r, double g,
+               double b, double alpha);
 
     // paint() in steps, so that several shadows and strokes can share one pass over the rows:
     // prepare() blurs the coverage (which may then be cleared) and returns the device area
@@ -72,6 +66,8 @@ private:
     void reduce(const StrokeRasterizer& coverage, int f);
     // Adds the stroke rasterised at the grid's resolution to the mask.
     void rasterizeOnGrid(const Stroke& stroke, int f, int w, int h);
+    // Adds coverage, its grid offset by (ox, oy) cells, to the mask.
+    void addToMask(const StrokeRasterizer& coverage, int ox, int oy);
     void horizontalPass(int w, int h);
     void verticalPass(int w, int h);
     void startComposite(double r, double g, double b, double alpha);
@@ -110,7 +106,8 @@ private:
     struct Shadow {
         int w = 0, h = 0, f = 1;
         QRect area;
-        float scale = 0, r = 0, g = 0, b = 0, threshold = 0;
+        float scale = 0, threshold = 0;
+        BlendColor color;
     } shadow_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "render/Simd.h"
 
@@ -17,7 +16,8 @@ struct BlendColor {
     std::uint32_t pixel = 0xff000000u;
     // r, g, b on 0–1.
     static BlendColor of(float r, float g, float b) {
-        const auto to8 = [](float c) { return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        // Not-a-number reads as 0.
+        const auto to8 = [](float c) { return static_cast<std::uint32_t>((c > 0 ? (c < 1 ? c : 1.0f) : 0.0f) * 255.0f + 0.5f); };
         return {0xff000000u | (to8(r) << 16) | (to8(g) << 8) | to8(b)};
     }
 };

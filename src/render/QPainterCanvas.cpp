@@ -97,12 +97,15 @@ bool QPainterCanvas::deferFill(const std::vector<QRect>& rects, const CanvasColo
     auto* target = static_cast<QImage*>(device);
     if (pendingTarget_ && pendingTarget_ != target) flush();
     // The pixel QPainter itself would fill with, in the target's format.
-    QImage one(1, 1, target->format());
-    {
-        QPainter p(&one);
-        p.fillRect(QRect(0, 0, 1, 1), toQColor(color));
+    if (const std::pair key{color, target->format()}; fillOf_ != key) {
+        QImage one(1, 1, target->format());
+        {
+            QPainter p(&one);
+            p.fillRect(QRect(0, 0, 1, 1), toQColor(color));
+        }
+        fillPixel_ = *reinterpret_cast<const std::uint32_t*>(one.constBits());
+        fillOf_ = key;
     }
-    fillPixel_ = *reinterpret_cast<const std::uint32_t*>(one.constBits());
     for (const QRect& r : rects)
         if (const QRect in = r & target->rect(); !in.isEmpty()) fillRects_.push_back(in);
     pendingTarget_ = target;
@@ -137,7 +140,8 @@ void QPainterCanvas::flush() {
     }
     // Fills by their first row; `active` holds those that reach the current one.
     std::sort(fillRects_.begin(), fillRects_.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
-    std::vector<QRect> active;
+    std::vector<QRect>& active = activeFills_;
+    active.clear();
     std::size_t nextFill = 0;
     painter_->beginNativePainting();
     for (int Y = top; Y <= bottom; ++Y) {
@@ -253,9 +257,7 @@ QPainterCanvas::CoverageBlend QPainterCanvas::coverageBlend(const StrokeRasteriz
     CoverageBlend b;
     b.coverage = &coverage;
     b.a = static_cast<float>(std::clamp(color.a, 0.0, 1.0) * 255.0);
-    b.r = static_cast<float>(std::clamp(color.r, 0.0, 1.0));
-    b.g = static_cast<float>(std::clamp(color.g, 0.0, 1.0));
-    b.b = static_cast<float>(std::clamp(color.b, 0.0, 1.0));
+    b.color = BlendColor::of(static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b));
     b.area = QRect(coverage.x0(), coverage.y0(), coverage.width(), coverage.height()) & visible;
     if (!(b.a > 0)) b.area = QRect();
     b.bits = target.bits();
@@ -267,7 +269,6 @@ void QPainterCanvas::CoverageBlend::row(int Y) const {
     if (Y < area.top() || Y > area.bottom()) return;
     const StrokeRasterizer& c = *coverage;
     const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
-    const BlendColor color = BlendColor::of(r, g, b);
     std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(bits + Y * stride) + c.x0();
     c.forEachSpan(Y - c.y0(), [&](int x, int n, const float* cov) {
         const int xa = std::max(x, lo), xb = std::min(x + n, hi);

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/Canvas2D.h"
@@ -72,7 +73,8 @@ private:
         QRect area;  // device rows and columns to blend
         uchar* bits = nullptr;
         qsizetype stride = 0;
-        float a = 0, r = 0, g = 0, b = 0;
+        float a = 0;  // opacity, 0–255
+        BlendColor color;
         void row(int y) const;
     };
     // One stroke drawn straight into the image, waiting for flush(): its coverage, its
@@ -97,8 +99,10 @@ private:
     std::size_t pending_ = 0;
     QImage* pendingTarget_ = nullptr;
     bool deferred_ = false;
-    std::vector<QRect> fillRects_;
+    std::vector<QRect> fillRects_, activeFills_;
+    // The pixel a deferred fill writes, worked out once per colour and format.
     std::uint32_t fillPixel_ = 0;
+    std::optional<std::pair<engine::CanvasColor, QImage::Format>> fillOf_;
     QImage layer_;
 };
 

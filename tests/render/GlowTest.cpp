@@ -293,8 +293,9 @@ TEST(Glow, AStrokeRasterisedOnTheGridGlowsAsItsReducedCoverageDoes) {
                 const int reach = GlowRenderer::reachFor(blur);
                 StrokeRasterizer coverage;
                 const auto box = StrokeRasterizer::reach(loop, 1, 0.3, 0.6, width);
-                const QRect bounds = QRect(QPoint(std::floor(box.minX), std::floor(box.minY)),
-                                           QPoint(std::ceil(box.maxX), std::ceil(box.maxY))) &
+                const auto at = [](double x, double y) { return QPoint(static_cast<int>(x), static_cast<int>(y)); };
+                const QRect bounds = QRect(at(std::floor(box.minX), std::floor(box.minY)),
+                                           at(std::ceil(box.maxX), std::ceil(box.maxY))) &
                                      img.rect().adjusted(-reach, -reach, reach, reach);
                 coverage.rasterize(loop, 1, 0.3, 0.6, width, bounds.x(), bounds.y(), bounds.width(), bounds.height());
                 GlowRenderer glow;
