@@ -78,21 +78,40 @@ void FrameDriver::start() {
     timer_ = std::make_unique<QTimer>();
     // A precise timer keeps firing inside the nested loops of slider drags and open menus.
     timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(17);
-    tickInCycle_ = 0;
+    timer_->setSingleShot(true);
     connect(timer_.get(), &QTimer::timeout, this, [this] {
-        // 17, 17, 16 ms: sixty ticks a second on a millisecond timer.
-        tickInCycle_ = (tickInCycle_ + 1) % 3;
-        timer_->setInterval(tickInCycle_ == 2 ? 16 : 17);
+        // Scheduled first: the tick may stop or suspend the driver.
+        scheduleTick();
         tick();
     });
-    if (!suspended_) timer_->start();
+    if (!suspended_) restartCadence();
 }
 
 void FrameDriver::stop() {
     if (!timer_) return;
     timer_->stop();
     timer_.reset();
+}
+
+void FrameDriver::restartCadence() {
+    cadenceStart_ = steadySeconds();
+    ticksScheduled_ = 0;
+    scheduleTick();
+}
+
+void FrameDriver::scheduleTick() {
+    // Ticks fall on a fixed grid of sixtieths of a second from the start: a timer restarted
+    // after each tick would add its wake-up delay to every frame and fall short of 60 Hz. A
+    // tick too late for its slot (a slow frame, a stopped process) moves to the next free
+    // slot rather than being made up in a burst; the engine steps by the real time anyway.
+    constexpr double kRate = 60;
+    const double now = steadySeconds();
+    double due = cadenceStart_ + static_cast<double>(++ticksScheduled_) / kRate;
+    if (due <= now) {
+        ticksScheduled_ = static_cast<std::int64_t>(std::floor((now - cadenceStart_) * kRate)) + 1;
+        due = cadenceStart_ + static_cast<double>(ticksScheduled_) / kRate;
+    }
+    timer_->start(std::chrono::milliseconds(std::lround((due - now) * 1000)));
 }
 
 void FrameDriver::setSuspended(bool suspended) {
@@ -103,7 +122,7 @@ void FrameDriver::setSuspended(bool suspended) {
         timer_->stop();
     } else {
         lastFrameTime_ = now_();
-        timer_->start();
+        restartCadence();
     }
 }
 

@@ -58,8 +58,9 @@ public:
     // Hands new settings to the engine; frames after it draw with them.
     void setSettings(const VyrnSettings& settings);
 
-    // The cadence: a precise timer at 60 Hz that steps the engine by the real elapsed time and
-    // then emits ticked(). start() does nothing while it runs.
+    // The cadence: a precise timer at 60 Hz, on a fixed grid of sixtieths of a second, that
+    // steps the engine by the real elapsed time and then emits ticked(). start() does nothing
+    // while it runs.
     void start();
     void stop();
     bool isRunning() const { return timer_ != nullptr; }
@@ -122,12 +123,15 @@ private:
     OverlayPlan planOverlays(QSizeF size) const;
     void paintOverlays(QPainter& painter, const OverlayPlan& plan);
     QFont overlayFont(double points, QFont::Weight weight) const;
+    void restartCadence();
+    void scheduleTick();
     void markTiles(const QRectF& deviceRect);
     void markStrokes(double dpr);
 
     std::unique_ptr<VyrnFourierEngine> engine_;
     std::unique_ptr<QTimer> timer_;
-    int tickInCycle_ = 0;
+    double cadenceStart_ = 0;  // steady seconds the tick grid counts from
+    std::int64_t ticksScheduled_ = 0;
     bool suspended_ = false;
     double lastFrameTime_ = 0;
     std::function<double()> now_;
