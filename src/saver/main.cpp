@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -174,9 +175,22 @@ int main(int argc, char** argv) {
         const VyrnSettings current = VyrnSettingsPersistence::load();
         for (auto& w : windows) w->applySettings(current);
     };
+    // The accessibility bridge connects to the session bus, and waits for it, as the event
+    // loop starts; a session without a bus first has one started. It can wait for the first
+    // frame too.
+#if QT_CONFIG(accessibility)
+    QAccessible::installRootObjectHandler([](QObject*) {});
+    const auto accessible = [&app] {
+        if (QAccessible::installRootObjectHandler(nullptr)) QAccessible::setRootObject(&app);
+    };
+#else
+    const auto accessible = [] {};
+#endif
     QObject::connect(&window, &SaverWindow::firstFrameShown, &app, listen, Qt::QueuedConnection);
+    QObject::connect(&window, &SaverWindow::firstFrameShown, &app, accessible, Qt::QueuedConnection);
     // A window that never shows a frame still follows the settings.
     QTimer::singleShot(1000, &app, listen);
+    QTimer::singleShot(1000, &app, accessible);
 
     std::unique_ptr<QWindow> host;
     std::unique_ptr<ForeignWindowWatcher> watcher;
