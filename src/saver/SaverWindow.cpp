@@ -1,11 +1,15 @@
 #include "saver/SaverWindow.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QExposeEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -19,6 +23,21 @@ using umbrascope::engine::PlaybackStore;
 namespace umbrascope::saver {
 
 namespace {
+
+// Maps in every page of a new frame buffer in one call: the first frame writes all of it, and
+// page by page the faults cost more than drawing it (tens of milliseconds at 4K in a virtual
+// machine). Where the system cannot, the pages come in as they are written.
+void prefault(const QImage& image) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(image.constBits());
+    const auto first = begin & ~(page - 1);
+    madvise(reinterpret_cast<void*>(first), begin + static_cast<std::uintptr_t>(image.sizeInBytes()) - first,
+            MADV_POPULATE_WRITE);
+#else
+    (void)image;
+#endif
+}
 
 // The saver has no window of its own to say so in, and saves every second: one line is enough.
 void logFailedSave(const Error& error) {
@@ -80,7 +99,12 @@ void SaverWindow::renderNow(bool whole) {
     QRegion changed;
     if (QPaintDevice* device = store_.paintDevice(); device && device->devType() == QInternal::Image) {
         if (const auto* screen = this->screen()) driver_.setOverlayFont(QFont(), screen->logicalDotsPerInchY());
-        changed = driver_.update(*static_cast<QImage*>(device));
+        auto& image = *static_cast<QImage*>(device);
+        if (image.constBits() != prefaulted_) {
+            prefaulted_ = image.constBits();
+            prefault(image);
+        }
+        changed = driver_.update(image);
     }
     store_.endPaint();
     store_.flush(whole ? QRegion(all) : changed);

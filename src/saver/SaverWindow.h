@@ -46,6 +46,7 @@ private:
     preview::FrameDriver driver_;
     QBackingStore store_;
     long long framesShown_ = 0;
+    const uchar* prefaulted_ = nullptr;  // the frame buffer last mapped in whole
     long long firstFrameNs_ = 0;  // wall clock, to compare with the starter's
 };
 
