@@ -1,6 +1,7 @@
 #include "render/GlowRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -72,13 +73,12 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
         float* bot = top + ws;
         std::uint64_t* occTop = &maskOcc_[static_cast<std::size_t>(gy * words_)];
         std::uint64_t* occBot = occTop + words_;
-        cov.forEachSpan(y, [&](int a, int n, const float* src) {
+        cov.forEachSpan(y, [&](int a, int n, const float* src, unsigned groups) {
             const int b = a + n;
-            bool any = false;
-            for (int i = 0; i < n; i += 4) {
-                // Most of a tile is empty: whole groups of four zeros are passed over at once.
-                if (!anyPositive(load4(src + i))) continue;
-                any = true;
+            if (groups == 0) return;
+            // Most of a tile is empty: only the groups the stroke wrote are shared out.
+            for (; groups != 0; groups &= groups - 1) {
+                const int i = 4 * std::countr_zero(groups);
                 for (int x = a + i; x < std::min(b, a + i + 4); ++x) {
                     const float c = src[x - a];
                     const float wx = weightOf[x];
@@ -86,7 +86,6 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
                     tmp[cellOf[x] + 1] += c * wx;
                 }
             }
-            if (!any) return;
             const int ga = cellOf[a], gb = cellOf[b - 1] + 2;
             const float st = share * (1 - wy), sb = share * wy;
             for (int g = ga; g < gb; ++g) {
@@ -119,8 +118,9 @@ void GlowRenderer::addToMask(const StrokeRasterizer& cov, int ox, int oy) {
     for (int y = 0; y < cov.height(); ++y) {
         float* dst = &m_[static_cast<std::size_t>(y + oy) * ws] + ox;
         std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>((y + oy) * words_)];
-        cov.forEachSpan(y, [&](int a, int n, const float* src) {
-            for (int i = 0; i < n; ++i) dst[a + i] += src[i];
+        cov.forEachSpan(y, [&](int a, int n, const float* src, unsigned groups) {
+            for (; groups != 0; groups &= groups - 1)
+                for (int i = 4 * std::countr_zero(groups), e = std::min(n, i + 4); i < e; ++i) dst[a + i] += src[i];
             setRun(occ, (a + ox) / tileW_, (a + n - 1 + ox) / tileW_ + 1);
         });
     }

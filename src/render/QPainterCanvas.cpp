@@ -2,6 +2,7 @@
 
 #include <QPen>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -270,17 +271,22 @@ void QPainterCanvas::CoverageBlend::row(int Y) const {
     const StrokeRasterizer& c = *coverage;
     const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
     std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(bits + Y * stride) + c.x0();
-    c.forEachSpan(Y - c.y0(), [&](int x, int n, const float* cov) {
+    c.forEachSpan(Y - c.y0(), [&](int x, int n, const float* cov, unsigned groups) {
         const int xa = std::max(x, lo), xb = std::min(x + n, hi);
-        int i = xa;
         if (xa == x && xb == x + n) {
-            // Most of a tile lies beside the stroke, where there is nothing to blend.
-            for (; i + 4 <= xb; i += 4) {
-                const F4 v = load4(cov + (i - x));
-                if (anyPositive(v)) blendOver4(px + i, v * a, color);
+            // Only the groups the stroke wrote; most of a tile lies beside it.
+            for (; groups != 0; groups &= groups - 1) {
+                const int i = x + 4 * std::countr_zero(groups);
+                if (i + 4 <= xb) {
+                    blendOver4(px + i, load4(cov + (i - x)) * a, color);
+                    continue;
+                }
+                for (int k = i; k < xb; ++k)
+                    if (const float v = cov[k - x]; v > 0) px[k] = blendOver(px[k], v * a, color);
             }
+            return;
         }
-        for (; i < xb; ++i)
+        for (int i = xa; i < xb; ++i)
             if (const float v = cov[i - x]; v > 0) px[i] = blendOver(px[i], v * a, color);
     });
 }

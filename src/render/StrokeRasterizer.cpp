@@ -1,6 +1,7 @@
 #include "render/StrokeRasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "render/Simd.h"
@@ -202,9 +203,11 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
         F4 fromA = static_cast<float>(along) + alongLane;
         F4 toB = static_cast<float>(len - along) - alongLane;
         const std::size_t inTile = static_cast<std::size_t>(y % kTile) * kTile;
+        const std::uint64_t rowGroup = std::uint64_t{1} << ((y % kTile) * kGroups);
         const int ty = y / kTile;
         int heldTx = -1;
         float* cells = nullptr;
+        std::uint64_t* written = nullptr;
         for (int x = ga; x < rb; x += 4) {
             const F4 beyond = vmax(vmax(-fromA, -toB), zero);
             const F4 d = vsqrt(perp * perp + beyond * beyond);
@@ -214,10 +217,13 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
                 const int t = static_cast<int>(static_cast<unsigned>(x) / kTile);
                 if (t != heldTx) {
                     heldTx = t;
-                    cells = tile(t, ty) + inTile;
+                    const std::size_t slot = tile(t, ty);
+                    cells = &pool_[slot * kTileCells + inTile];
+                    written = &groups_[slot];
                 }
                 float* p = cells + (x - t * kTile);
                 store4(p, vmax(load4(p), c));
+                *written |= rowGroup << ((x - t * kTile) / 4);
             }
             perp += stepPerp;
             fromA += stepAlong;
@@ -226,18 +232,20 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
     }
 }
 
-float* StrokeRasterizer::tile(int tx, int ty) {
+std::size_t StrokeRasterizer::tile(int tx, int ty) {
     const std::size_t at = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_) + static_cast<std::size_t>(tx);
     std::int32_t& slot = index_[at];
     if (slot < 0) {
-        // The pool grows zeroed, and clear() zeroes what was used, so a new tile is blank.
-        if ((used_ + 1) * kTileCells > pool_.size())
+        // The pool grows zeroed, and clear() zeroes what was written, so a new tile is blank.
+        if ((used_ + 1) * kTileCells > pool_.size()) {
             pool_.resize(std::max(pool_.size() + pool_.size() / 2, (used_ + 64) * kTileCells), 0.f);
+            groups_.resize(pool_.size() / kTileCells, 0);
+        }
         slot = static_cast<std::int32_t>(used_++);
         order_.push_back(static_cast<std::int32_t>(at));
         setRun(&held_[static_cast<std::size_t>(ty * words_)], tx, tx + 1);
     }
-    return &pool_[static_cast<std::size_t>(slot) * kTileCells];
+    return static_cast<std::size_t>(slot);
 }
 
 float StrokeRasterizer::at(int x, int y) const {
@@ -249,7 +257,12 @@ float StrokeRasterizer::at(int x, int y) const {
 }
 
 void StrokeRasterizer::clear() {
-    std::fill(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(used_ * kTileCells), 0.f);
+    // Most of a tile lies beside the stroke: only the groups written are zeroed.
+    for (std::size_t slot = 0; slot < used_; ++slot) {
+        float* cells = &pool_[slot * kTileCells];
+        for (std::uint64_t g = groups_[slot]; g != 0; g &= g - 1) store4(cells + 4 * std::countr_zero(g), F4{});
+        groups_[slot] = 0;
+    }
     for (const std::int32_t at : order_) index_[static_cast<std::size_t>(at)] = -1;
     order_.clear();
     used_ = 0;

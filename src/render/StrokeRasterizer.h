@@ -36,19 +36,22 @@ public:
     // Coverage at grid column x, row y (relative to x0, y0); zero outside the stroke's tiles.
     float at(int x, int y) const;
 
-    // Calls fn(x, n, cells) for each held stretch of grid row y, left to right: columns
+    // Calls fn(x, n, cells, groups) for each held stretch of grid row y, left to right: columns
     // [x, x + n) of the grid, with cells[0 … n) their coverage. x is a multiple of kTile, and
-    // cells may be read in groups of four up to the next multiple of four past n.
+    // cells may be read in groups of four up to the next multiple of four past n. Bit g of
+    // `groups` is set when cells [4g, 4g + 4) may hold coverage; the others are zero.
     template <class Fn>
     void forEachSpan(int y, Fn fn) const {
         const int ty = y / kTile;
+        const int shift = (y % kTile) * kGroups;
         const std::size_t inTile = static_cast<std::size_t>(y % kTile) * kTile;
         const std::int32_t* index = &index_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_)];
         forEachRun(&held_[static_cast<std::size_t>(ty * words_)], tilesX_, [&](int t0, int t1) {
             for (int t = t0; t < t1; ++t) {
                 const int x = t * kTile;
-                fn(x, w_ - x < kTile ? w_ - x : kTile,
-                   &pool_[static_cast<std::size_t>(index[t]) * kTileCells + inTile]);
+                const auto slot = static_cast<std::size_t>(index[t]);
+                fn(x, w_ - x < kTile ? w_ - x : kTile, &pool_[slot * kTileCells + inTile],
+                   static_cast<unsigned>(groups_[slot] >> shift) & ((1u << kGroups) - 1));
             }
         });
     }
@@ -62,6 +65,8 @@ public:
 
 private:
     static constexpr std::size_t kTileCells = kTile * kTile;
+    static constexpr int kGroups = kTile / 4;  // groups of four cells in a tile's row
+    static_assert(kTile * kGroups <= 64, "a tile's groups fit one 64-bit word");
     struct Point {
         double x, y;
     };
@@ -69,11 +74,14 @@ private:
     void strokePolyline(bool closed);
     // capA, capB: whether the rows around that end take the whole round cap.
     void segment(double ax, double ay, double bx, double by, bool capA, bool capB);
-    // The cells of tile (tx, ty), taking a zeroed one when the tile is not held yet.
-    float* tile(int tx, int ty);
+    // The pool slot of tile (tx, ty), taking a zeroed one when the tile is not held yet.
+    std::size_t tile(int tx, int ty);
 
     std::vector<Point> pts_;  // the flattened subpath being stroked
     std::vector<float> pool_;  // held tiles, in the order they were first written
+    // Per held tile: bit (row · kGroups + g) set when group g of that row was written. Only
+    // those are zeroed again.
+    std::vector<std::uint64_t> groups_;
     std::size_t used_ = 0;     // tiles of the pool in use
     std::vector<std::int32_t> index_;  // per tile of the grid: its place in the pool, or −1
     std::vector<std::uint64_t> held_;  // per row of tiles: bit t set when tile t is held

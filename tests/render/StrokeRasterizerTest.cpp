@@ -166,18 +166,24 @@ TEST(StrokeRasterizer, EveryPixelTakesItsDistanceToTheNearestSegment) {
                     ADD_FAILURE() << c.name << " at " << x << "," << y << ": " << got << " instead of " << want;
             }
         EXPECT_EQ(wrong, 0) << c.name;
-        // The stretches the compositors read hold the same cells, each once, left to right.
+        // The stretches the compositors read hold the same cells, each once, left to right, and
+        // the groups they mark as written hold all the coverage.
         double spans = 0, cells = 0;
+        int unmarked = 0;
         for (int y = 0; y < r.height(); ++y) {
             int end = 0;
-            r.forEachSpan(y, [&](int x, int n, const float* v) {
+            r.forEachSpan(y, [&](int x, int n, const float* v, unsigned groups) {
                 EXPECT_GE(x, end);
                 end = x + n;
-                for (int i = 0; i < n; ++i) spans += v[i];
+                for (int i = 0; i < n; ++i) {
+                    if ((groups >> (i / 4)) & 1) spans += v[i];
+                    else unmarked += v[i] != 0;
+                }
             });
             for (int x = 0; x < r.width(); ++x) cells += r.at(x, y);
         }
         EXPECT_NEAR(spans, cells, 1e-3) << c.name;
+        EXPECT_EQ(unmarked, 0) << c.name;
         EXPECT_GT(cells, 0) << c.name;
         r.clear();
     }
