@@ -16,25 +16,6 @@ namespace {
 // Largest distance of a flattened quadratic from the true curve, in device pixels.
 constexpr double kFlatness = 0.2;
 
-// Floor and ceiling without a library call. Absurd values (a stroke a billion pixels wide)
-// are held to ±1e9, far beyond any grid, so the conversion stays within int; not-a-number
-// reads as the low end.
-constexpr double kIntSafe = 1e9;
-
-double intSafe(double v) { return v > -kIntSafe ? (v < kIntSafe ? v : kIntSafe) : -kIntSafe; }
-
-int floorInt(double v) {
-    v = intSafe(v);
-    const int i = static_cast<int>(v);
-    return i - (v < i);
-}
-
-int ceilInt(double v) {
-    v = intSafe(v);
-    const int i = static_cast<int>(v);
-    return i + (v > i);
-}
-
 }  // namespace
 
 StrokeRasterizer::Box StrokeRasterizer::reach(const CanvasPath& path, double scale, double tx, double ty,
@@ -147,61 +128,103 @@ void StrokeRasterizer::strokePolyline(bool closed) {
 
 void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool capA, bool capB) {
     if (!std::isfinite(ax + ay + bx + by)) return;
-    // Far beyond any grid, so pixel indices stay within int; the part on the grid keeps its
-    // place to well below a pixel.
+    // Far beyond any grid, so the arithmetic below stays finite.
     constexpr double kFar = 1e7;
     ax = std::clamp(ax, -kFar, kFar);
     ay = std::clamp(ay, -kFar, kFar);
     bx = std::clamp(bx, -kFar, kFar);
     by = std::clamp(by, -kFar, kFar);
     const double r = half_;
+    // Only the part of the segment within r of the grid can cover any of it: a cell nearer than
+    // r to the segment is nearer than r to that part. Clipped to it, every coordinate below is
+    // small, so rows and columns are worked out in floats relative to the grid; a clipped end
+    // takes its whole cap of rows.
+    {
+        const double dx = bx - ax, dy = by - ay;
+        double t0 = 0, t1 = 1;
+        // Keeps the part where p·t ≤ q.
+        const auto keep = [&](double p, double q) {
+            if (p == 0) return q >= 0;
+            const double t = q / p;
+            if (p < 0) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+            return t0 <= t1;
+        };
+        const double margin = r + 2;
+        if (!keep(-dx, ax - (x0_ - margin)) || !keep(dx, x0_ + w_ + margin - ax) || !keep(-dy, ay - (y0_ - margin)) ||
+            !keep(dy, y0_ + h_ + margin - ay))
+            return;
+        if (t0 > 0 || t1 < 1) {
+            capA = capA || t0 > 0;
+            capB = capB || t1 < 1;
+            const double cx = ax + t0 * dx, cy = ay + t0 * dy;
+            bx = ax + t1 * dx;
+            by = ay + t1 * dy;
+            ax = cx;
+            ay = cy;
+        }
+    }
+    // The segment relative to the grid's origin.
+    const float fax = static_cast<float>(ax - x0_), fay = static_cast<float>(ay - y0_);
+    const float fbx = static_cast<float>(bx - x0_), fby = static_cast<float>(by - y0_);
+    const float dx = fbx - fax, dy = fby - fay;
+    const float fr = static_cast<float>(r);
+    // Floor and ceiling of a float, held to where ints stay exact (a stroke a billion pixels
+    // wide reaches that far).
+    const auto floorF = [](float v) {
+        v = std::min(std::max(v, -1e9f), 1e9f);
+        const int i = static_cast<int>(v);
+        return i - (v < static_cast<float>(i));
+    };
+    const auto ceilF = [](float v) {
+        v = std::min(std::max(v, -1e9f), 1e9f);
+        const int i = static_cast<int>(v);
+        return i + (v > static_cast<float>(i));
+    };
     // Pixels whose centres lie strictly within r of the segment's box; the others get nothing.
-    const int xa = std::max(0, floorInt(std::min(ax, bx) - r + 0.5) - x0_);
-    const int xb = std::min(w_, ceilInt(std::max(ax, bx) + r - 0.5) - x0_);
-    const double dx = bx - ax, dy = by - ay;
-    const double len = std::sqrt(dx * dx + dy * dy);
+    const int xa = std::max(0, floorF(std::min(fax, fbx) - fr + 0.5f));
+    const int xb = std::min(w_, ceilF(std::max(fax, fbx) + fr - 0.5f));
+    const float len = std::sqrt(dx * dx + dy * dy);
     // Unit direction along the segment; a dot takes any direction.
-    const double ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
+    const float ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
     // Rows: the strip reaches r·|ux| above and below the segment; a capped end reaches r.
     // (An infinite reach stays infinite: r · 0 would not be a number.)
-    const double strip = std::min(r, r * std::abs(ux));
-    const bool aLow = ay <= by;
-    const double lowY = std::min(ay, by) - ((aLow ? capA : capB) ? r : strip);
-    const double highY = std::max(ay, by) + ((aLow ? capB : capA) ? r : strip);
-    const int ya = std::max(0, floorInt(lowY + 0.5) - y0_);
-    const int yb = std::min(h_, ceilInt(highY - 0.5) - y0_);
+    const float strip = std::min(fr, fr * std::abs(ux));
+    const bool aLow = fay <= fby;
+    const float lowY = std::min(fay, fby) - ((aLow ? capA : capB) ? fr : strip);
+    const float highY = std::max(fay, fby) + ((aLow ? capB : capA) ? fr : strip);
+    const int ya = std::max(0, floorF(lowY + 0.5f));
+    const int yb = std::min(h_, ceilF(highY - 0.5f));
     if (xa >= xb || ya >= yb) return;
-    const double invDy = dy != 0 ? 1 / dy : 0;
-    // Per pixel, in floats: the signed distance from the line, and how far along the segment the
-    // pixel's foot lies from either end. Each is anchored in doubles at the row's first column,
-    // so it is exact to well below a level wherever it is small, however long the segment.
+    const float invDy = dy != 0 ? 1 / dy : 0;
+    // Per pixel: the signed distance from the line, and how far along the segment the pixel's
+    // foot lies from either end.
     const F4 lane{0, 1, 2, 3};
-    const float perpX = static_cast<float>(-uy), alongX = static_cast<float>(ux);
-    const F4 stepPerp = F4{} + perpX * 4, stepAlong = F4{} + alongX * 4;
-    const F4 perpLane = perpX * lane, alongLane = alongX * lane;
-    const F4 rv = F4{} + static_cast<float>(r), ramp = F4{} + static_cast<float>(ramp_);
+    const F4 stepPerp = F4{} + -uy * 4, stepAlong = F4{} + ux * 4;
+    const F4 perpLane = -uy * lane, alongLane = ux * lane;
+    const F4 rv = F4{} + fr, ramp = F4{} + static_cast<float>(ramp_);
     const F4 gain = F4{} + static_cast<float>(gain_), one = F4{} + 1.0f, zero{};
     for (int y = ya; y < yb; ++y) {
-        const double pyc = y0_ + y + 0.5 - ay;
+        const float pyc = static_cast<float>(y) + 0.5f - fay;
         // Only the columns of this row within r of the segment: a long slanted segment costs
         // its length times its width, not the area of its bounding box.
-        double ta = 0, tb = 1;
+        float ta = 0, tb = 1;
         if (dy != 0) {
-            ta = std::min(std::max((pyc - r) * invDy, 0.0), 1.0);
-            tb = std::min(std::max((pyc + r) * invDy, 0.0), 1.0);
+            ta = std::min(std::max((pyc - fr) * invDy, 0.0f), 1.0f);
+            tb = std::min(std::max((pyc + fr) * invDy, 0.0f), 1.0f);
         }
-        const double sx0 = ax + ta * dx, sx1 = ax + tb * dx;
-        const int ra = std::max(xa, floorInt(std::min(sx0, sx1) - r + 0.5) - x0_);
-        const int rb = std::min(xb, ceilInt(std::max(sx0, sx1) + r - 0.5) - x0_);
+        const float sx0 = fax + ta * dx, sx1 = fax + tb * dx;
+        const int ra = std::max(xa, floorF(std::min(sx0, sx1) - fr + 0.5f));
+        const int rb = std::min(xb, ceilF(std::max(sx0, sx1) + fr - 0.5f));
         if (ra >= rb) continue;
         // Whole groups of four: they stay within one tile, and the lanes beside the run get their
         // true coverage, nothing.
         const int ga = ra & ~3;
-        const double pxc = x0_ + ga + 0.5 - ax;
-        const double along = pxc * ux + pyc * uy;
-        F4 perp = static_cast<float>(pyc * ux - pxc * uy) + perpLane;
-        F4 fromA = static_cast<float>(along) + alongLane;
-        F4 toB = static_cast<float>(len - along) - alongLane;
+        const float pxc = static_cast<float>(ga) + 0.5f - fax;
+        const float along = pxc * ux + pyc * uy;
+        F4 perp = (pyc * ux - pxc * uy) + perpLane;
+        F4 fromA = along + alongLane;
+        F4 toB = (len - along) - alongLane;
         const std::size_t inTile = static_cast<std::size_t>(y % kTile) * kTile;
         const std::uint64_t rowGroup = std::uint64_t{1} << ((y % kTile) * kGroups);
         const int ty = y / kTile;
