@@ -11,6 +11,10 @@
 
 namespace umbrascope::render {
 
+GlowRenderer::GlowRenderer() : GlowRenderer(std::make_shared<std::vector<float>>()) {}
+
+GlowRenderer::GlowRenderer(std::shared_ptr<std::vector<float>> scratch) : h_(std::move(scratch)) {}
+
 double GlowRenderer::boundedBlur(double blur) { return std::isfinite(blur) ? std::clamp(blur, 0.0, kMaxBlur) : 0.0; }
 
 int GlowRenderer::downscaleFor(double sigma) {
@@ -24,11 +28,9 @@ int GlowRenderer::reachFor(double blur) { return static_cast<int>(std::ceil(3 * 
 
 void GlowRenderer::ensureBuffers(int w, int h) {
     const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (m_.size() < n) {
-        // Grown buffers start zeroed; used parts are zeroed again after every call.
-        m_.assign(n, 0.f);
-        h_.assign(n, 0.f);
-    }
+    // Grown buffers start zeroed; used parts are zeroed again after every call.
+    if (m_.size() < n) m_.assign(n, 0.f);
+    if (h_->size() < n) h_->assign(n, 0.f);
     stride_ = w;
     words_ = ((w + tileW_ - 1) / tileW_ + 63) / 64;
     const auto occ = static_cast<std::size_t>(h) * static_cast<std::size_t>(words_);
@@ -150,7 +152,7 @@ void GlowRenderer::horizontalPass(int w, int h) {
         const std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
         std::uint64_t* hocc = &hOcc_[static_cast<std::size_t>(y * words_)];
         forEachRun(occ, tiles, [&](int t0, int t1) { setRun(hocc, std::max(0, t0 - grow), std::min(tiles, t1 + grow)); });
-        float* out = &h_[static_cast<std::size_t>(y) * ws];
+        float* out = &(*h_)[static_cast<std::size_t>(y) * ws];
         forEachRun(hocc, tiles, [&](int t0, int t1) {
             for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
                 if (x >= r && x + kBlock + r <= w) {
@@ -188,7 +190,7 @@ void GlowRenderer::verticalPass(int w, int h) {
             for (int i = 0; i < words_; ++i) vocc[i] |= hOcc_[static_cast<std::size_t>(yy * words_ + i)];
         // The mask is spent once the horizontal pass has run: the full blur takes its place.
         float* out = &m_[static_cast<std::size_t>(y) * ws];
-        const float* centre = &h_[static_cast<std::size_t>(y) * ws];
+        const float* centre = &(*h_)[static_cast<std::size_t>(y) * ws];
         const bool inside = ya == y - r && yb == y + r;
         forEachRun(vocc, tiles, [&](int t0, int t1) {
             for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
@@ -205,7 +207,7 @@ void GlowRenderer::verticalPass(int w, int h) {
                     }
                 } else {
                     for (int yy = ya; yy <= yb; ++yy) {
-                        const float* q = &h_[static_cast<std::size_t>(yy) * ws + static_cast<std::size_t>(x)];
+                        const float* q = &(*h_)[static_cast<std::size_t>(yy) * ws + static_cast<std::size_t>(x)];
                         lo += k[yy - y] * load4(q);
                         hi += k[yy - y] * load4(q + 4);
                     }
@@ -370,16 +372,24 @@ void GlowRenderer::compositeRow(QImage& target, int Y) {
     }
 }
 
-void GlowRenderer::clearUsed(int w, int h) {
+void GlowRenderer::clearHorizontal(int w, int h) {
     const int tiles = (w + tileW_ - 1) / tileW_;
     const auto ws = static_cast<std::size_t>(w);
     for (int y = 0; y < h; ++y) {
         const auto row = static_cast<std::size_t>(y);
         forEachRun(&hOcc_[row * static_cast<std::size_t>(words_)], tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-            std::fill(h_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
-                      h_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
+            std::fill(h_->begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
+                      h_->begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
         });
+    }
+}
+
+void GlowRenderer::clearUsed(int w, int h) {
+    const int tiles = (w + tileW_ - 1) / tileW_;
+    const auto ws = static_cast<std::size_t>(w);
+    for (int y = 0; y < h; ++y) {
+        const auto row = static_cast<std::size_t>(y);
         // The full blur, which also covers every cell the mask used.
         forEachRun(&vOcc_[row * static_cast<std::size_t>(words_)], tiles, [&](int t0, int t1) {
             const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
@@ -431,6 +441,8 @@ QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const St
     }
     horizontalPass(w, h);
     verticalPass(w, h);
+    // The horizontal blur is spent: zeroed now, its buffer can serve the next shadow.
+    clearHorizontal(w, h);
     shadow_.w = w;
     shadow_.h = h;
     shadow_.f = f;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace umbrascope::render {
 // allocation-free.
 class GlowRenderer {
 public:
+    GlowRenderer();
+    // Renderers that draw one after the other (never two prepare() calls at once) may share
+    // the buffer of their horizontal blur, the largest they hold besides their own result.
+    explicit GlowRenderer(std::shared_ptr<std::vector<float>> scratch);
+
     // Composites into `target` (Format_ARGB32_Premultiplied or Format_RGB32), within
     // `visible`, the coverage blurred by a Gaussian of sigma = blur / 2, tinted r, g, b (0–1)
     // with peak opacity `alpha` × coverage.
@@ -72,11 +78,13 @@ private:
     void verticalPass(int w, int h);
     void startComposite(double r, double g, double b, double alpha);
     const float* upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols);
+    void clearHorizontal(int w, int h);
     void clearUsed(int w, int h);
 
     // The mask, then (once the horizontal pass has read it) the full blur; and the horizontal
-    // blur. Zero between calls.
-    std::vector<float> m_, h_;
+    // blur, perhaps shared. Zero between calls.
+    std::vector<float> m_;
+    std::shared_ptr<std::vector<float>> h_;
     std::vector<float> kernel_;
     int radius_ = 0;
     int tileW_ = 8;

@@ -83,7 +83,7 @@ QPainterCanvas::~QPainterCanvas() {
 }
 
 QPainterCanvas::Layer& QPainterCanvas::layer(std::size_t i) const {
-    while (layers_.size() <= i) layers_.push_back(std::make_unique<Layer>());
+    while (layers_.size() <= i) layers_.push_back(std::make_unique<Layer>(glowScratch_));
     return *layers_[i];
 }
 
