@@ -164,10 +164,12 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
             ay = cy;
         }
     }
-    // The segment relative to the grid's origin.
-    const float fax = static_cast<float>(ax - x0_), fay = static_cast<float>(ay - y0_);
+    // The segment relative to the grid's origin. A pixel's offset from its start is taken in
+    // doubles, so distances stay exact to well below a level on the largest grids.
+    const double axGrid = ax - x0_, ayGrid = ay - y0_;
+    const float fax = static_cast<float>(axGrid), fay = static_cast<float>(ayGrid);
     const float fbx = static_cast<float>(bx - x0_), fby = static_cast<float>(by - y0_);
-    const float dx = fbx - fax, dy = fby - fay;
+    const float dx = static_cast<float>(bx - ax), dy = static_cast<float>(by - ay);
     const float fr = static_cast<float>(r);
     // Floor and ceiling of a float, held to where ints stay exact (a stroke a billion pixels
     // wide reaches that far).
@@ -205,7 +207,7 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
     const F4 rv = F4{} + fr, ramp = F4{} + static_cast<float>(ramp_);
     const F4 gain = F4{} + static_cast<float>(gain_), one = F4{} + 1.0f, zero{};
     for (int y = ya; y < yb; ++y) {
-        const float pyc = static_cast<float>(y) + 0.5f - fay;
+        const float pyc = static_cast<float>(y + 0.5 - ayGrid);
         // Only the columns of this row within r of the segment: a long slanted segment costs
         // its length times its width, not the area of its bounding box.
         float ta = 0, tb = 1;
@@ -220,7 +222,7 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
         // Whole groups of four: they stay within one tile, and the lanes beside the run get their
         // true coverage, nothing.
         const int ga = ra & ~3;
-        const float pxc = static_cast<float>(ga) + 0.5f - fax;
+        const float pxc = static_cast<float>(ga + 0.5 - axGrid);
         const float along = pxc * ux + pyc * uy;
         F4 perp = (pyc * ux - pxc * uy) + perpLane;
         F4 fromA = along + alongLane;

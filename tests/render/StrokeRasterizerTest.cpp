@@ -99,13 +99,15 @@ TEST(StrokeRasterizer, EveryPixelTakesItsDistanceToTheNearestSegment) {
     // Polylines (quadratics with the control point midway are straight) against a brute-force
     // reference: coverage from the distance to the nearest segment of the whole path. Joints of
     // every kind: turning back in x or y, near-horizontal and near-vertical runs, segments
-    // shorter than the stroke's reach, a hairpin, open ends and a closed loop.
+    // shorter than the stroke's reach, a hairpin, open ends and a closed loop; a line that
+    // starts and ends far beyond the grid, and a grid far from the origin.
     using Pts = std::vector<std::pair<double, double>>;
     struct Case {
         const char* name;
         Pts pts;
         bool closed;
         double width;
+        double shift = 0;  // the path and the grid, moved this far right and down
     };
     Pts zigzag, spiral, stairs;
     for (int i = 0; i < 24; ++i) zigzag.push_back({8 + i * 3.3, i % 2 ? 20.4 : 27.9});
@@ -126,6 +128,8 @@ TEST(StrokeRasterizer, EveryPixelTakesItsDistanceToTheNearestSegment) {
         {"hairpin", {{20, 20}, {90, 21}, {20, 22.5}, {88, 60}}, false, 3.4},
         {"vertical wiggle", {{50, 5}, {50.4, 30}, {49.7, 31}, {50.2, 80}, {50, 90}}, true, 2.4},
         {"thin", zigzag, true, 0.6},
+        {"long line through the grid", {{-4000, -2950}, {4200, 3150}}, false, 3.0},
+        {"spiral far from the origin", spiral, true, 2.2, 15000},
     };
     // One rasteriser for every case, each on a grid of its own, as a canvas reuses it.
     StrokeRasterizer r;
@@ -146,7 +150,8 @@ TEST(StrokeRasterizer, EveryPixelTakesItsDistanceToTheNearestSegment) {
         // Grids of other sizes and places, so tiles land elsewhere from case to case.
         const int gx = grid % 3 * 5, gy = grid % 2 * 7, gw = 120 + grid % 4 * 9;
         ++grid;
-        r.rasterize(path, 1, 0, 0, c.width, -gx, -gy, gw + gx, 100 + gy);
+        const int shift = static_cast<int>(c.shift);
+        r.rasterize(path, 1, c.shift, c.shift, c.width, shift - gx, shift - gy, gw + gx, 100 + gy);
         const double half = c.width >= 1 ? c.width / 2 + 0.5 : 1, gain = c.width >= 1 ? 1 : c.width;
         int wrong = 0;
         for (int y = 0; y < 100; ++y)
