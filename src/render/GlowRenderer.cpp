@@ -219,37 +219,69 @@ void GlowRenderer::verticalPass(int w, int h) {
     }
 }
 
-const std::vector<std::pair<int, int>>& GlowRenderer::spansOf(int row, int other, const QRect& cols) {
+const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols) {
     // Two rows are cached: a device row blends two neighbouring grid rows, and the next device
     // rows mostly need the same ones again.
-    if (spanRows_[0].row == row) return spanRows_[0].spans;
-    if (spanRows_[1].row == row) return spanRows_[1].spans;
-    SpanRow& r = spanRows_[spanRows_[0].row == other ? 1 : 0];
-    r.row = row;
-    r.spans.clear();
-    const Shadow& sh = shadow_;
-    const int w = sh.w, f = sh.f;
-    const float* cells = &m_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
-    const int tiles = (w + tileW_ - 1) / tileW_;
-    forEachRun(&vOcc_[static_cast<std::size_t>(row * words_)], tiles, [&](int t0, int t1) {
-        int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-        // Cells below the threshold cannot lift any pixel by half a level: what is painted
-        // ends at the first and last brighter cell.
-        const F4 below = F4{} + sh.threshold;
-        while (a + 4 <= b && !anyAtLeast(load4(cells + a), below)) a += 4;
-        while (a < b && cells[a] < sh.threshold) ++a;
-        while (b - 4 >= a && !anyAtLeast(load4(cells + b - 4), below)) b -= 4;
-        while (b > a && cells[b - 1] < sh.threshold) --b;
-        if (a >= b) return;
-        // Pixels that interpolate from cells a … b − 1.
-        const int lo = std::max((a - 1) * f, cols.left()), hi = std::min((b + 1) * f, cols.right() + 1);
-        if (lo >= hi) return;
-        if (!r.spans.empty() && lo <= r.spans.back().second)
-            r.spans.back().second = std::max(r.spans.back().second, hi);
-        else
-            r.spans.emplace_back(lo, hi);
-    });
-    return r.spans;
+    int slot = rows_[0].row == row ? 0 : rows_[1].row == row ? 1 : -1;
+    if (slot < 0) {
+        slot = rows_[0].row == other ? 1 : 0;
+        UpRow& r = rows_[static_cast<std::size_t>(slot)];
+        if (f > 1)
+            for (const auto& [a, b] : r.filled) std::fill(r.values.begin() + a, r.values.begin() + b, 0.f);
+        r.row = row;
+        r.spans.clear();
+        r.filled.clear();
+        const float* cells = &m_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
+        const int tiles = (w + tileW_ - 1) / tileW_;
+        const auto add = [&](std::vector<std::pair<int, int>>& list, int a, int b) {
+            // Pixels that interpolate from cells a … b − 1.
+            const int lo = std::max((a - 1) * f, cols.left()), hi = std::min((b + 1) * f, cols.right() + 1);
+            if (lo >= hi) return;
+            if (!list.empty() && lo <= list.back().second)
+                list.back().second = std::max(list.back().second, hi);
+            else
+                list.emplace_back(lo, hi);
+        };
+        forEachRun(&vOcc_[static_cast<std::size_t>(row * words_)], tiles, [&](int t0, int t1) {
+            int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
+            // Cells below the threshold cannot lift any pixel by half a level: what is painted
+            // ends at the first and last brighter cell. Beyond them a row reads as zero where
+            // its neighbour's span is painted.
+            const F4 below = F4{} + threshold;
+            while (a + 4 <= b && !anyAtLeast(load4(cells + a), below)) a += 4;
+            while (a < b && cells[a] < threshold) ++a;
+            while (b - 4 >= a && !anyAtLeast(load4(cells + b - 4), below)) b -= 4;
+            while (b > a && cells[b - 1] < threshold) --b;
+            if (a < b) {
+                add(r.spans, a, b);
+                if (f > 1) add(r.filled, a, b);
+            }
+        });
+        if (f > 1) {
+            float* __restrict out = r.values.data();
+            const int* __restrict ci = colIndex_.data();
+            const float* __restrict cw = colWeight_.data();
+            const int lead = leadColumns_;
+            for (const auto& [a, b] : r.filled) {
+                // Column k·f + j interpolates cells k − 1 and k for the first `lead` columns of
+                // cell k and cells k and k + 1 for the rest, with weights that repeat every
+                // cell; the grid's first and last cells take the clamped table.
+                for (int i = a, k = a / f; i < b; ++k) {
+                    const int end = std::min(b, (k + 1) * f);
+                    if (k < 1 || k + 1 > w - 1) {
+                        for (; i < end; ++i) out[i] = cells[ci[i]] + cw[i] * (cells[ci[i] + 1] - cells[ci[i]]);
+                        continue;
+                    }
+                    const float c0 = cells[k - 1], c1 = cells[k], c2 = cells[k + 1];
+                    const float d0 = c1 - c0, d1 = c2 - c1;
+                    const float* wj = &cycleWeight_[static_cast<std::size_t>(i - k * f)];
+                    for (int j = i - k * f; i < end; ++i, ++j, ++wj) out[i] = j < lead ? c0 + *wj * d0 : c1 + *wj * d1;
+                }
+            }
+        }
+    }
+    const UpRow& r = rows_[static_cast<std::size_t>(slot)];
+    return f > 1 ? r.values.data() : &m_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
 }
 
 void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
@@ -261,7 +293,9 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
     sh.threshold = 0.25f / sh.scale;
     const float inv = 1.0f / static_cast<float>(f);
     const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(f);
-    for (auto& row : spanRows_) {
+    for (auto& row : rows_) {
+        for (const auto& [lo, hi] : row.filled) std::fill(row.values.begin() + lo, row.values.begin() + hi, 0.f);
+        row.filled.clear();
         row.spans.clear();
         row.row = -1;
     }
@@ -276,7 +310,17 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
             colIndex_[static_cast<std::size_t>(i)] = xa;
             colWeight_[static_cast<std::size_t>(i)] = std::clamp(u - static_cast<float>(xa), 0.0f, 1.0f);
         }
-        if (mixed_.size() < static_cast<std::size_t>(w) + 4) mixed_.resize(static_cast<std::size_t>(w) + 4);
+        // The weights of one cell's columns, as every cell away from the edges has them.
+        cycleWeight_.resize(static_cast<std::size_t>(f));
+        leadColumns_ = 0;
+        for (int j = 0; j < f; ++j) {
+            const float u = (static_cast<float>(f + j) + 0.5f) * inv - 0.5f;
+            const int xa = static_cast<int>(std::floor(u));
+            if (xa < 1) ++leadColumns_;
+            cycleWeight_[static_cast<std::size_t>(j)] = u - static_cast<float>(xa);
+        }
+        for (auto& row : rows_)
+            if (row.values.size() < n) row.values.assign(n, 0.f);
     }
 }
 
@@ -297,57 +341,31 @@ void GlowRenderer::compositeRow(QImage& target, int Y) {
     int yb = ya + 1;
     ya = std::clamp(ya, 0, h - 1);
     yb = std::clamp(yb, 0, h - 1);
-    const auto& sa = spansOf(ya, yb, cols);
-    const auto& sb = spansOf(yb, ya, cols);
-    const auto ws = static_cast<std::size_t>(w);
-    const float* __restrict ra = &m_[static_cast<std::size_t>(ya) * ws];
-    const float* __restrict rb = &m_[static_cast<std::size_t>(yb) * ws];
+    const float* __restrict ra = upsampledRow(ya, yb, w, f, sh.threshold, cols);
+    const float* __restrict rb = upsampledRow(yb, ya, w, f, sh.threshold, cols);
+    const auto& sa_ = rows_[rows_[0].row == ya ? 0 : 1].spans;
+    const auto& sb_ = rows_[rows_[0].row == yb ? 0 : 1].spans;
     std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(target.scanLine(Y)) + x0;
     const auto blend = [&](int lo, int hi) {
         // A pixel below half a level keeps its value.
         int i = lo;
-        if (f == 1) {
-            // Device rows are grid rows.
-            for (; i + 4 <= hi; i += 4) blendOver4(px + i, load4(ra + i) * scale, color);
-            for (; i < hi; ++i) px[i] = blendOver(px[i], ra[i] * scale, color);
-            return;
-        }
-        // Upsampled in one pass: the two grid rows are blended first, over the cells these
-        // columns read, and the result is interpolated along the row into the pixels.
-        float* __restrict mix = mixed_.data();
-        const int* __restrict ci = colIndex_.data();
-        const float* __restrict cw = colWeight_.data();
-        const int ka = ci[lo], kb = ci[hi - 1] + 2;
-        int k = ka;
-        for (; k + 4 <= kb; k += 4) {
-            const F4 a = load4(ra + k);
-            store4(mix + k, a + wy * (load4(rb + k) - a));
-        }
-        for (; k < kb; ++k) mix[k] = ra[k] + wy * (rb[k] - ra[k]);
         for (; i + 4 <= hi; i += 4) {
-            F4 c;
-            for (int j = 0; j < 4; ++j) {
-                const float* m = mix + ci[i + j];
-                c[j] = m[0] + cw[i + j] * (m[1] - m[0]);
-            }
+            const F4 a = load4(ra + i), c = a + wy * (load4(rb + i) - a);
             blendOver4(px + i, c * scale, color);
         }
-        for (; i < hi; ++i) {
-            const float* m = mix + ci[i];
-            px[i] = blendOver(px[i], (m[0] + cw[i] * (m[1] - m[0])) * scale, color);
-        }
+        for (; i < hi; ++i) px[i] = blendOver(px[i], (ra[i] + wy * (rb[i] - ra[i])) * scale, color);
     };
-    // The union of both rows' spans.
+    // The union of both rows' spans; each row is zero outside its own.
     std::size_t i = 0, j = 0;
-    while (i < sa.size() || j < sb.size()) {
+    while (i < sa_.size() || j < sb_.size()) {
         auto next = [&] {
-            if (j >= sb.size() || (i < sa.size() && sa[i].first <= sb[j].first)) return sa[i++];
-            return sb[j++];
+            if (j >= sb_.size() || (i < sa_.size() && sa_[i].first <= sb_[j].first)) return sa_[i++];
+            return sb_[j++];
         };
         auto [lo, hi] = next();
         for (;;) {
-            if (i < sa.size() && sa[i].first <= hi) hi = std::max(hi, sa[i++].second);
-            else if (j < sb.size() && sb[j].first <= hi) hi = std::max(hi, sb[j++].second);
+            if (i < sa_.size() && sa_[i].first <= hi) hi = std::max(hi, sa_[i++].second);
+            else if (j < sb_.size() && sb_[j].first <= hi) hi = std::max(hi, sb_[j++].second);
             else break;
         }
         blend(lo, hi);

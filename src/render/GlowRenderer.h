@@ -77,9 +77,7 @@ private:
     void horizontalPass(int w, int h);
     void verticalPass(int w, int h);
     void startComposite(double r, double g, double b, double alpha);
-    // The columns (relative to the grid's left edge) that grid row `row` may lift by half a
-    // level or more; `other` is the row it is blended with, kept in the cache.
-    const std::vector<std::pair<int, int>>& spansOf(int row, int other, const QRect& cols);
+    const float* upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols);
     void clearHorizontal(int w, int h);
     void clearUsed(int w, int h);
 
@@ -96,18 +94,22 @@ private:
     QRect grid_;  // device rectangle the blur grid covers
     std::vector<int> colIndex_;
     std::vector<float> colWeight_;
+    std::vector<float> cycleWeight_;  // weights of the columns of one inner cell
+    int leadColumns_ = 0;             // columns of a cell that interpolate from the cell before
     // The coverage grid's columns: the cell each one shares into first, and the next one's weight.
     std::vector<int> cellOf_;
     std::vector<float> weightOf_;
-    std::vector<float> mixed_;    // one row of cells: two grid rows blended
     std::vector<float> scratch_;  // one row of cells; zero between rows
     StrokeRasterizer coarse_;     // the stroke on the grid
-    // The columns a grid row may change, for two rows.
-    struct SpanRow {
+    // A grid row interpolated along x to device columns (relative to the grid's left edge):
+    // `spans` are the columns it may change, `filled` the columns whose values are set (zero
+    // elsewhere).
+    struct UpRow {
         int row = -1;
-        std::vector<std::pair<int, int>> spans;
+        std::vector<std::pair<int, int>> spans, filled;
+        std::vector<float> values;
     };
-    SpanRow spanRows_[2];
+    UpRow rows_[2];
     // The shadow being drawn: its grid (w × h cells of f device pixels), its area and colour.
     struct Shadow {
         int w = 0, h = 0, f = 1;
