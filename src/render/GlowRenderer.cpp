@@ -372,30 +372,13 @@ void GlowRenderer::compositeRow(QImage& target, int Y) {
     }
 }
 
-void GlowRenderer::clearHorizontal(int w, int h) {
+void GlowRenderer::zeroTiles(std::vector<float>& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const {
     const int tiles = (w + tileW_ - 1) / tileW_;
     const auto ws = static_cast<std::size_t>(w);
     for (int y = 0; y < h; ++y) {
-        const auto row = static_cast<std::size_t>(y);
-        forEachRun(&hOcc_[row * static_cast<std::size_t>(words_)], tiles, [&](int t0, int t1) {
-            const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-            std::fill(h_->begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
-                      h_->begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
-        });
-    }
-}
-
-void GlowRenderer::clearUsed(int w, int h) {
-    const int tiles = (w + tileW_ - 1) / tileW_;
-    const auto ws = static_cast<std::size_t>(w);
-    for (int y = 0; y < h; ++y) {
-        const auto row = static_cast<std::size_t>(y);
-        // The full blur, which also covers every cell the mask used.
-        forEachRun(&vOcc_[row * static_cast<std::size_t>(words_)], tiles, [&](int t0, int t1) {
-            const int a = t0 * tileW_, b = std::min(w, t1 * tileW_);
-            std::fill(m_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(a)),
-                      m_.begin() + static_cast<std::ptrdiff_t>(row * ws + static_cast<std::size_t>(b)), 0.f);
-        });
+        float* row = &cells[static_cast<std::size_t>(y) * ws];
+        forEachRun(&occupied[static_cast<std::size_t>(y * words_)], tiles,
+                   [&](int t0, int t1) { std::fill(row + t0 * tileW_, row + std::min(w, t1 * tileW_), 0.f); });
     }
 }
 
@@ -442,7 +425,7 @@ QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const St
     horizontalPass(w, h);
     verticalPass(w, h);
     // The horizontal blur is spent: zeroed now, its buffer can serve the next shadow.
-    clearHorizontal(w, h);
+    zeroTiles(*h_, hOcc_, w, h);
     shadow_.w = w;
     shadow_.h = h;
     shadow_.f = f;
@@ -453,7 +436,8 @@ QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const St
 
 void GlowRenderer::finish() {
     if (shadow_.area.isEmpty()) return;
-    clearUsed(shadow_.w, shadow_.h);
+    // The full blur, which also covers every cell the mask used.
+    zeroTiles(m_, vOcc_, shadow_.w, shadow_.h);
     shadow_.area = QRect();
 }
 

@@ -78,8 +78,8 @@ private:
     void verticalPass(int w, int h);
     void startComposite(double r, double g, double b, double alpha);
     const float* upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols);
-    void clearHorizontal(int w, int h);
-    void clearUsed(int w, int h);
+    // Zeroes the tiles of `cells` (w × h) that `occupied` flags.
+    void zeroTiles(std::vector<float>& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const;
 
     // The mask, then (once the horizontal pass has read it) the full blur; and the horizontal
     // blur, perhaps shared. Zero between calls.

@@ -29,7 +29,7 @@ StrokeRasterizer::Box StrokeRasterizer::reach(const CanvasPath& path, double sca
 
 void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx, double ty, double width, int x0,
                                  int y0, int w, int h) {
-    if (used_ > 0) clear();
+    if (!order_.empty()) clear();
     x0_ = x0;
     y0_ = y0;
     w_ = std::max(w, 0);
@@ -262,11 +262,12 @@ std::size_t StrokeRasterizer::tile(int tx, int ty) {
     std::int32_t& slot = index_[at];
     if (slot < 0) {
         // The pool grows zeroed, and clear() zeroes what was written, so a new tile is blank.
-        if ((used_ + 1) * kTileCells > pool_.size()) {
-            pool_.resize(std::max(pool_.size() + pool_.size() / 2, (used_ + 64) * kTileCells), 0.f);
+        const std::size_t used = order_.size();
+        if ((used + 1) * kTileCells > pool_.size()) {
+            pool_.resize(std::max(pool_.size() + pool_.size() / 2, (used + 64) * kTileCells), 0.f);
             groups_.resize(pool_.size() / kTileCells, 0);
         }
-        slot = static_cast<std::int32_t>(used_++);
+        slot = static_cast<std::int32_t>(used);
         order_.push_back(static_cast<std::int32_t>(at));
         setRun(&held_[static_cast<std::size_t>(ty * words_)], tx, tx + 1);
     }
@@ -283,14 +284,13 @@ float StrokeRasterizer::at(int x, int y) const {
 
 void StrokeRasterizer::clear() {
     // Most of a tile lies beside the stroke: only the groups written are zeroed.
-    for (std::size_t slot = 0; slot < used_; ++slot) {
+    for (std::size_t slot = 0; slot < order_.size(); ++slot) {
         float* cells = &pool_[slot * kTileCells];
         for (std::uint64_t g = groups_[slot]; g != 0; g &= g - 1) store4(cells + 4 * std::countr_zero(g), F4{});
         groups_[slot] = 0;
     }
     for (const std::int32_t at : order_) index_[static_cast<std::size_t>(at)] = -1;
     order_.clear();
-    used_ = 0;
     std::fill(held_.begin(), held_.end(), 0);
 }
 

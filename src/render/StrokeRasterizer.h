@@ -82,10 +82,9 @@ private:
     // Per held tile: bit (row · kGroups + g) set when group g of that row was written. Only
     // those are zeroed again.
     std::vector<std::uint64_t> groups_;
-    std::size_t used_ = 0;     // tiles of the pool in use
     std::vector<std::int32_t> index_;  // per tile of the grid: its place in the pool, or −1
     std::vector<std::uint64_t> held_;  // per row of tiles: bit t set when tile t is held
-    std::vector<std::int32_t> order_;  // grid tiles in the order they were taken
+    std::vector<std::int32_t> order_;  // grid tiles in pool order: pool tile k holds order_[k]
     int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0, tilesX_ = 0, tilesY_ = 0, words_ = 1;
     double half_ = 0, ramp_ = 0, gain_ = 1;
 };
