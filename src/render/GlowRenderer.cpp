@@ -11,9 +11,9 @@
 
 namespace umbrascope::render {
 
-GlowRenderer::GlowRenderer() : GlowRenderer(std::make_shared<std::vector<float>>()) {}
+GlowRenderer::GlowRenderer() : GlowRenderer(std::make_shared<ZeroedFloats>()) {}
 
-GlowRenderer::GlowRenderer(std::shared_ptr<std::vector<float>> scratch) : h_(std::move(scratch)) {}
+GlowRenderer::GlowRenderer(std::shared_ptr<ZeroedFloats> scratch) : h_(std::move(scratch)) {}
 
 double GlowRenderer::boundedBlur(double blur) { return std::isfinite(blur) ? std::clamp(blur, 0.0, kMaxBlur) : 0.0; }
 
@@ -29,8 +29,8 @@ int GlowRenderer::reachFor(double blur) { return static_cast<int>(std::ceil(3 * 
 void GlowRenderer::ensureBuffers(int w, int h) {
     const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     // Grown buffers start zeroed; used parts are zeroed again after every call.
-    if (m_.size() < n) m_.assign(n, 0.f);
-    if (h_->size() < n) h_->assign(n, 0.f);
+    m_.reserveZeroed(n);
+    h_->reserveZeroed(n);
     stride_ = w;
     words_ = ((w + tileW_ - 1) / tileW_ + 63) / 64;
     const auto occ = static_cast<std::size_t>(h) * static_cast<std::size_t>(words_);
@@ -227,7 +227,7 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
         slot = rows_[0].row == other ? 1 : 0;
         UpRow& r = rows_[static_cast<std::size_t>(slot)];
         if (f > 1)
-            for (const auto& [a, b] : r.filled) std::fill(r.values.begin() + a, r.values.begin() + b, 0.f);
+            for (const auto& [a, b] : r.filled) std::fill(r.values.data() + a, r.values.data() + b, 0.f);
         r.row = row;
         r.spans.clear();
         r.filled.clear();
@@ -294,7 +294,7 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
     const float inv = 1.0f / static_cast<float>(f);
     const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(f);
     for (auto& row : rows_) {
-        for (const auto& [lo, hi] : row.filled) std::fill(row.values.begin() + lo, row.values.begin() + hi, 0.f);
+        for (const auto& [lo, hi] : row.filled) std::fill(row.values.data() + lo, row.values.data() + hi, 0.f);
         row.filled.clear();
         row.spans.clear();
         row.row = -1;
@@ -319,8 +319,7 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
             if (xa < 1) ++leadColumns_;
             cycleWeight_[static_cast<std::size_t>(j)] = u - static_cast<float>(xa);
         }
-        for (auto& row : rows_)
-            if (row.values.size() < n) row.values.assign(n, 0.f);
+        for (auto& row : rows_) row.values.reserveZeroed(n);
     }
 }
 
@@ -372,7 +371,7 @@ void GlowRenderer::compositeRow(QImage& target, int Y) {
     }
 }
 
-void GlowRenderer::zeroTiles(std::vector<float>& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const {
+void GlowRenderer::zeroTiles(ZeroedFloats& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const {
     const int tiles = (w + tileW_ - 1) / tileW_;
     const auto ws = static_cast<std::size_t>(w);
     for (int y = 0; y < h; ++y) {

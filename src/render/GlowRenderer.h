@@ -9,6 +9,7 @@
 
 #include "render/PixelBlend.h"
 #include "render/StrokeRasterizer.h"
+#include "render/ZeroedFloats.h"
 
 namespace umbrascope::render {
 
@@ -22,7 +23,7 @@ public:
     GlowRenderer();
     // Renderers that draw one after the other (never two prepare() calls at once) may share
     // the buffer of their horizontal blur, the largest they hold besides their own result.
-    explicit GlowRenderer(std::shared_ptr<std::vector<float>> scratch);
+    explicit GlowRenderer(std::shared_ptr<ZeroedFloats> scratch);
 
     // Composites into `target` (Format_ARGB32_Premultiplied or Format_RGB32), within
     // `visible`, the coverage blurred by a Gaussian of sigma = blur / 2, tinted r, g, b (0–1)
@@ -79,12 +80,12 @@ private:
     void startComposite(double r, double g, double b, double alpha);
     const float* upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols);
     // Zeroes the tiles of `cells` (w × h) that `occupied` flags.
-    void zeroTiles(std::vector<float>& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const;
+    void zeroTiles(ZeroedFloats& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const;
 
     // The mask, then (once the horizontal pass has read it) the full blur; and the horizontal
     // blur, perhaps shared. Zero between calls.
-    std::vector<float> m_;
-    std::shared_ptr<std::vector<float>> h_;
+    ZeroedFloats m_;
+    std::shared_ptr<ZeroedFloats> h_;
     std::vector<float> kernel_;
     int radius_ = 0;
     int tileW_ = 8;
@@ -107,7 +108,7 @@ private:
     struct UpRow {
         int row = -1;
         std::vector<std::pair<int, int>> spans, filled;
-        std::vector<float> values;
+        ZeroedFloats values;
     };
     UpRow rows_[2];
     // The shadow being drawn: its grid (w × h cells of f device pixels), its area and colour.

@@ -37,9 +37,10 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
     tilesX_ = (w_ + kTile - 1) / kTile;
     tilesY_ = (h_ + kTile - 1) / kTile;
     words_ = (tilesX_ + 63) / 64;
-    // Every entry is −1 after clear(), so only a larger grid needs filling.
+    // Every entry is −1 after clear(), so only a larger grid needs filling; with room to spare,
+    // so that a shape widening a little each frame does not refill it every time.
     const auto tiles = static_cast<std::size_t>(tilesX_) * static_cast<std::size_t>(tilesY_);
-    if (index_.size() < tiles) index_.assign(tiles, -1);
+    if (index_.size() < tiles) index_.assign(tiles + tiles / 2, -1);
     held_.assign(static_cast<std::size_t>(tilesY_) * static_cast<std::size_t>(words_), 0);
     if (tiles == 0 || !(width > 0)) return;
 

@@ -1,0 +1,56 @@
+#include "render/ZeroedFloats.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#endif
+
+namespace umbrascope::render {
+
+namespace {
+
+// Below this a mapping would round up to a page for little gain.
+constexpr std::size_t kMapFrom = 64 * 1024;
+
+}  // namespace
+
+ZeroedFloats::~ZeroedFloats() { release(); }
+
+void ZeroedFloats::release() {
+    if (!data_) return;
+#if defined(__unix__) || defined(__APPLE__)
+    if (mapped_) munmap(data_, size_ * sizeof(float));
+    else std::free(data_);
+#else
+    std::free(data_);
+#endif
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+}
+
+void ZeroedFloats::reserveZeroed(std::size_t n) {
+    if (n <= size_) return;
+    const std::size_t want = std::max(n, size_ + size_ / 2);
+    release();
+    const std::size_t bytes = want * sizeof(float);
+#if defined(__unix__) || defined(__APPLE__)
+    if (bytes >= kMapFrom) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<float*>(p);
+        size_ = want;
+        mapped_ = true;
+        return;
+    }
+#endif
+    void* p = std::calloc(want, sizeof(float));
+    if (!p) throw std::bad_alloc();
+    data_ = static_cast<float*>(p);
+    size_ = want;
+}
+
+}  // namespace umbrascope::render
