@@ -121,8 +121,14 @@ void GlowRenderer::addToMask(const StrokeRasterizer& cov, int ox, int oy) {
         float* dst = &m_[static_cast<std::size_t>(y + oy) * ws] + ox;
         std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>((y + oy) * words_)];
         cov.forEachSpan(y, [&](int a, int n, const float* src, unsigned groups) {
-            for (; groups != 0; groups &= groups - 1)
-                for (int i = 4 * std::countr_zero(groups), e = std::min(n, i + 4); i < e; ++i) dst[a + i] += src[i];
+            for (; groups != 0; groups &= groups - 1) {
+                const int i = 4 * std::countr_zero(groups);
+                if (i + 4 <= n) {
+                    store4(dst + a + i, load4(dst + a + i) + load4(src + i));
+                    continue;
+                }
+                for (int k = i; k < n; ++k) dst[a + k] += src[k];
+            }
             setRun(occ, (a + ox) / tileW_, (a + n - 1 + ox) / tileW_ + 1);
         });
     }
@@ -261,22 +267,15 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
             float* __restrict out = r.values.data();
             const int* __restrict ci = colIndex_.data();
             const float* __restrict cw = colWeight_.data();
-            const int lead = leadColumns_;
             for (const auto& [a, b] : r.filled) {
-                // Column k·f + j interpolates cells k − 1 and k for the first `lead` columns of
-                // cell k and cells k and k + 1 for the rest, with weights that repeat every
-                // cell; the grid's first and last cells take the clamped table.
-                for (int i = a, k = a / f; i < b; ++k) {
-                    const int end = std::min(b, (k + 1) * f);
-                    if (k < 1 || k + 1 > w - 1) {
-                        for (; i < end; ++i) out[i] = cells[ci[i]] + cw[i] * (cells[ci[i] + 1] - cells[ci[i]]);
-                        continue;
-                    }
-                    const float c0 = cells[k - 1], c1 = cells[k], c2 = cells[k + 1];
-                    const float d0 = c1 - c0, d1 = c2 - c1;
-                    const float* wj = &cycleWeight_[static_cast<std::size_t>(i - k * f)];
-                    for (int j = i - k * f; i < end; ++i, ++j, ++wj) out[i] = j < lead ? c0 + *wj * d0 : c1 + *wj * d1;
+                // Each column blends the two cells its table names, four columns at a time.
+                int i = a;
+                for (; i + 4 <= b; i += 4) {
+                    const F4 lo{cells[ci[i]], cells[ci[i + 1]], cells[ci[i + 2]], cells[ci[i + 3]]};
+                    const F4 hi{cells[ci[i] + 1], cells[ci[i + 1] + 1], cells[ci[i + 2] + 1], cells[ci[i + 3] + 1]};
+                    store4(out + i, lo + load4(cw + i) * (hi - lo));
                 }
+                for (; i < b; ++i) out[i] = cells[ci[i]] + cw[i] * (cells[ci[i] + 1] - cells[ci[i]]);
             }
         }
     }
@@ -300,24 +299,35 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
         row.row = -1;
     }
     if (f > 1) {
-        // Where each column samples the grid: the cell to its left (the grid has a spare
-        // column on the right) and the weight of the next one.
-        colIndex_.resize(n);
-        colWeight_.resize(n);
-        for (int i = 0; i < static_cast<int>(n); ++i) {
-            const float u = (static_cast<float>(i) + 0.5f) * inv - 0.5f;
-            const int xa = std::clamp(static_cast<int>(std::floor(u)), 0, w - 2);
-            colIndex_[static_cast<std::size_t>(i)] = xa;
-            colWeight_[static_cast<std::size_t>(i)] = std::clamp(u - static_cast<float>(xa), 0.0f, 1.0f);
-        }
-        // The weights of one cell's columns, as every cell away from the edges has them.
+        // The weights of one cell's columns, as every cell away from the grid's edges has them:
+        // its first `lead` columns interpolate from the cell before, the rest towards the next.
         cycleWeight_.resize(static_cast<std::size_t>(f));
-        leadColumns_ = 0;
+        int lead = 0;
         for (int j = 0; j < f; ++j) {
             const float u = (static_cast<float>(f + j) + 0.5f) * inv - 0.5f;
             const int xa = static_cast<int>(std::floor(u));
-            if (xa < 1) ++leadColumns_;
+            if (xa < 1) ++lead;
             cycleWeight_[static_cast<std::size_t>(j)] = u - static_cast<float>(xa);
+        }
+        // Where each column samples the grid: the cell to its left (the grid has a spare
+        // column on the right) and the weight of the next one. The first and last cells' columns
+        // are clamped to the grid.
+        colIndex_.resize(n);
+        colWeight_.resize(n);
+        for (int i = 0; i < static_cast<int>(n); ++i) {
+            const int k = i / f, j = i % f;
+            int xa;
+            float weight;
+            if (k >= 1 && k + 1 <= w - 1) {
+                xa = j < lead ? k - 1 : k;
+                weight = cycleWeight_[static_cast<std::size_t>(j)];
+            } else {
+                const float u = (static_cast<float>(i) + 0.5f) * inv - 0.5f;
+                xa = std::clamp(static_cast<int>(std::floor(u)), 0, w - 2);
+                weight = std::clamp(u - static_cast<float>(xa), 0.0f, 1.0f);
+            }
+            colIndex_[static_cast<std::size_t>(i)] = xa;
+            colWeight_[static_cast<std::size_t>(i)] = weight;
         }
         for (auto& row : rows_) row.values.reserveZeroed(n);
     }

@@ -96,7 +96,6 @@ private:
     std::vector<int> colIndex_;
     std::vector<float> colWeight_;
     std::vector<float> cycleWeight_;  // weights of the columns of one inner cell
-    int leadColumns_ = 0;             // columns of a cell that interpolate from the cell before
     // The coverage grid's columns: the cell each one shares into first, and the next one's weight.
     std::vector<int> cellOf_;
     std::vector<float> weightOf_;
