@@ -17,11 +17,13 @@ GlowRenderer::GlowRenderer(std::shared_ptr<ZeroedFloats> scratch) : h_(std::move
 
 double GlowRenderer::boundedBlur(double blur) { return std::isfinite(blur) ? std::clamp(blur, 0.0, kMaxBlur) : 0.0; }
 
-int GlowRenderer::downscaleFor(double sigma) {
-    // Keeps about 1.6 cells of sigma or more, where bilinear upsampling stays within about
-    // 5 % of the true curve at its peak: a level or less at the opacities a glow has.
-    const double f = std::floor(boundedBlur(2 * sigma) / 2 / 1.6);
-    return std::clamp(static_cast<int>(f), 1, 16);
+double GlowRenderer::downscaleFor(double sigma) {
+    // Keeps 1.6 cells of sigma, where bilinear upsampling stays within about 5 % of the true
+    // curve at its peak: a level or less at the opacities a glow has. Cells need not be a whole
+    // number of pixels: rounding down to one would spend up to twice the cells on a blur just
+    // short of the next whole size. Below two pixels a cell saves too little to be worth it.
+    const double f = boundedBlur(2 * sigma) / 2 / 1.6;
+    return f >= 2 ? std::min(f, 16.0) : 1.0;
 }
 
 int GlowRenderer::reachFor(double blur) { return static_cast<int>(std::ceil(3 * boundedBlur(blur) / 2)) + 2; }
@@ -39,7 +41,7 @@ void GlowRenderer::ensureBuffers(int w, int h) {
     vOcc_.assign(occ, 0);
 }
 
-void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
+void GlowRenderer::reduce(const StrokeRasterizer& cov, double f) {
     const int ox = cov.x0() - grid_.left(), oy = cov.y0() - grid_.top();
     const auto ws = static_cast<std::size_t>(stride_);
     if (f == 1) {
@@ -95,15 +97,15 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, int f) {
                 bot[g] += tmp[g] * sb;
                 tmp[g] = 0;
             }
-            const int ta = std::max(0, (a + ox) / f - 1) / tileW_;
-            const int tb = std::min(stride_ / tileW_, ((b + ox) / f + 1) / tileW_ + 1);
+            const int ta = std::max(0, ga) / tileW_;
+            const int tb = std::min(stride_ / tileW_, (gb - 1) / tileW_ + 1);
             setRun(occTop, ta, tb);
             setRun(occBot, ta, tb);
         });
     }
 }
 
-void GlowRenderer::rasterizeOnGrid(const Stroke& stroke, int f, int w, int h) {
+void GlowRenderer::rasterizeOnGrid(const Stroke& stroke, double f, int w, int h) {
     // Cell (i, j) is centred on device pixel (left + (i + 1/2) f, top + (j + 1/2) f), as the
     // reduction shares pixels into cells. Across a line its coverage is the stroke's width in
     // cells under a one-cell ramp each side: the mass of the reduced coverage, with the spread
@@ -225,7 +227,7 @@ void GlowRenderer::verticalPass(int w, int h) {
     }
 }
 
-const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols) {
+const float* GlowRenderer::upsampledRow(int row, int other, int w, double f, float threshold, const QRect& cols) {
     // Two rows are cached: a device row blends two neighbouring grid rows, and the next device
     // rows mostly need the same ones again.
     int slot = rows_[0].row == row ? 0 : rows_[1].row == row ? 1 : -1;
@@ -241,7 +243,8 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
         const int tiles = (w + tileW_ - 1) / tileW_;
         const auto add = [&](std::vector<std::pair<int, int>>& list, int a, int b) {
             // Pixels that interpolate from cells a … b − 1.
-            const int lo = std::max((a - 1) * f, cols.left()), hi = std::min((b + 1) * f, cols.right() + 1);
+            const int lo = std::max(static_cast<int>(std::floor((a - 1) * f)), cols.left());
+            const int hi = std::min(static_cast<int>(std::ceil((b + 1) * f)), cols.right() + 1);
             if (lo >= hi) return;
             if (!list.empty() && lo <= list.back().second)
                 list.back().second = std::max(list.back().second, hi);
@@ -285,13 +288,13 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, int f, float 
 
 void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
     Shadow& sh = shadow_;
-    const int w = sh.w, f = sh.f;
+    const int w = sh.w;
+    const double f = sh.f;
     sh.scale = static_cast<float>(alpha * 255.0);
     sh.color = BlendColor::of(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
     // Below half a level a pixel would round back to itself.
     sh.threshold = 0.25f / sh.scale;
-    const float inv = 1.0f / static_cast<float>(f);
-    const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(f);
+    const auto n = static_cast<std::size_t>(std::ceil(w * f));
     for (auto& row : rows_) {
         for (const auto& [lo, hi] : row.filled) std::fill(row.values.data() + lo, row.values.data() + hi, 0.f);
         row.filled.clear();
@@ -299,35 +302,15 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
         row.row = -1;
     }
     if (f > 1) {
-        // The weights of one cell's columns, as every cell away from the grid's edges has them:
-        // its first `lead` columns interpolate from the cell before, the rest towards the next.
-        cycleWeight_.resize(static_cast<std::size_t>(f));
-        int lead = 0;
-        for (int j = 0; j < f; ++j) {
-            const float u = (static_cast<float>(f + j) + 0.5f) * inv - 0.5f;
-            const int xa = static_cast<int>(std::floor(u));
-            if (xa < 1) ++lead;
-            cycleWeight_[static_cast<std::size_t>(j)] = u - static_cast<float>(xa);
-        }
         // Where each column samples the grid: the cell to its left (the grid has a spare
-        // column on the right) and the weight of the next one. The first and last cells' columns
-        // are clamped to the grid.
+        // column on the right) and the weight of the next one.
         colIndex_.resize(n);
         colWeight_.resize(n);
-        for (int i = 0; i < static_cast<int>(n); ++i) {
-            const int k = i / f, j = i % f;
-            int xa;
-            float weight;
-            if (k >= 1 && k + 1 <= w - 1) {
-                xa = j < lead ? k - 1 : k;
-                weight = cycleWeight_[static_cast<std::size_t>(j)];
-            } else {
-                const float u = (static_cast<float>(i) + 0.5f) * inv - 0.5f;
-                xa = std::clamp(static_cast<int>(std::floor(u)), 0, w - 2);
-                weight = std::clamp(u - static_cast<float>(xa), 0.0f, 1.0f);
-            }
-            colIndex_[static_cast<std::size_t>(i)] = xa;
-            colWeight_[static_cast<std::size_t>(i)] = weight;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double u = (static_cast<double>(i) + 0.5) / f - 0.5;
+            const int xa = std::clamp(static_cast<int>(std::floor(u)), 0, w - 2);
+            colIndex_[i] = xa;
+            colWeight_[i] = static_cast<float>(std::clamp(u - xa, 0.0, 1.0));
         }
         for (auto& row : rows_) row.values.reserveZeroed(n);
     }
@@ -336,10 +319,11 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
 void GlowRenderer::compositeRow(QImage& target, int Y) {
     const Shadow& sh = shadow_;
     if (Y < sh.area.top() || Y > sh.area.bottom()) return;
-    const int w = sh.w, h = sh.h, f = sh.f;
+    const int w = sh.w, h = sh.h;
+    const double f = sh.f;
     const float scale = sh.scale;
     const BlendColor color = sh.color;
-    const float inv = 1.0f / static_cast<float>(f);
+    const float inv = static_cast<float>(1 / f);
     const int x0 = grid_.left(), y0 = grid_.top();
     // Columns of the area relative to the grid's left edge.
     const QRect cols(sh.area.left() - x0, 0, sh.area.width(), 1);
@@ -409,12 +393,12 @@ QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const St
     const QRect shown = visible.intersected(target.rect());
     const QRect area = cov.adjusted(-reach, -reach, reach, reach).intersected(shown);
     if (area.isEmpty()) return {};
-    const int f = sigma > 0 ? downscaleFor(sigma) : 1;
+    const double f = sigma > 0 ? downscaleFor(sigma) : 1;
     grid_ = cov.adjusted(-reach, -reach, reach, reach);
     // Tiles of a power-of-two width, at most 512 per row; the grid is whole tiles wide, so every
     // run of tiles is a whole number of the blur's 8-cell blocks.
-    int w = (grid_.width() + f - 1) / f + 1;
-    const int h = (grid_.height() + f - 1) / f + 1;
+    int w = static_cast<int>(std::ceil(grid_.width() / f)) + 1;
+    const int h = static_cast<int>(std::ceil(grid_.height() / f)) + 1;
     tileW_ = kBlock;
     while ((w + tileW_ - 1) / tileW_ > 512) tileW_ *= 2;
     w = (w + tileW_ - 1) / tileW_ * tileW_;

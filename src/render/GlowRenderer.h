@@ -60,7 +60,7 @@ public:
     std::size_t bufferedCells() const { return m_.size(); }
 
     // How much coarser than the device the blur grid is for a given sigma.
-    static int downscaleFor(double sigma);
+    static double downscaleFor(double sigma);
     // Device pixels beyond the coverage that a shadow of this blur reaches.
     static int reachFor(double blur);
 
@@ -70,15 +70,15 @@ private:
 
     void ensureBuffers(int w, int h);
     void buildKernel(double sigma);
-    void reduce(const StrokeRasterizer& coverage, int f);
+    void reduce(const StrokeRasterizer& coverage, double f);
     // Adds the stroke rasterised at the grid's resolution to the mask.
-    void rasterizeOnGrid(const Stroke& stroke, int f, int w, int h);
+    void rasterizeOnGrid(const Stroke& stroke, double f, int w, int h);
     // Adds coverage, its grid offset by (ox, oy) cells, to the mask.
     void addToMask(const StrokeRasterizer& coverage, int ox, int oy);
     void horizontalPass(int w, int h);
     void verticalPass(int w, int h);
     void startComposite(double r, double g, double b, double alpha);
-    const float* upsampledRow(int row, int other, int w, int f, float threshold, const QRect& cols);
+    const float* upsampledRow(int row, int other, int w, double f, float threshold, const QRect& cols);
     // Zeroes the tiles of `cells` (w × h) that `occupied` flags.
     void zeroTiles(ZeroedFloats& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const;
 
@@ -95,7 +95,6 @@ private:
     QRect grid_;  // device rectangle the blur grid covers
     std::vector<int> colIndex_;
     std::vector<float> colWeight_;
-    std::vector<float> cycleWeight_;  // weights of the columns of one inner cell
     // The coverage grid's columns: the cell each one shares into first, and the next one's weight.
     std::vector<int> cellOf_;
     std::vector<float> weightOf_;
@@ -112,7 +111,8 @@ private:
     UpRow rows_[2];
     // The shadow being drawn: its grid (w × h cells of f device pixels), its area and colour.
     struct Shadow {
-        int w = 0, h = 0, f = 1;
+        int w = 0, h = 0;
+        double f = 1;
         QRect area;
         float scale = 0, threshold = 0;
         BlendColor color;

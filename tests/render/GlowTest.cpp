@@ -92,7 +92,7 @@ TEST(Glow, ACoarseGridBlursByTheSigmaAskedFor) {
     // truncation error.
     for (double blur : {20.0, 28.0, 40.0}) {
         const double sigma = blur / 2;
-        const int f = GlowRenderer::downscaleFor(sigma);
+        const double f = GlowRenderer::downscaleFor(sigma);
         ASSERT_GE(f, 4) << blur;
         const Profile p = shadowProfile(width, blur, 200);
         double total = 0, second = 0;
@@ -316,8 +316,9 @@ TEST(Glow, AStrokeRasterisedOnTheGridGlowsAsItsReducedCoverageDoes) {
                     sumReduced += b;
                 }
             // Within a few levels at full opacity (a glow is at most half that), with the same mass
-            // give or take what flattening the curve on the coarse grid shortens.
-            EXPECT_LE(worst, 7) << "width " << width << " blur " << blur;
+            // give or take what flattening the curve on the coarse grid shortens. The cells need not
+            // be whole pixels, so a ramp's edge falls anywhere within a pixel.
+            EXPECT_LE(worst, 8) << "width " << width << " blur " << blur;
             EXPECT_NEAR(sumGrid / sumReduced, 1.0, 0.02) << "width " << width << " blur " << blur;
         }
 }
