@@ -119,6 +119,8 @@ void QPainterCanvas::discard() {
         l.glow.finish();
         l.glowArea = QRect();
         l.coverage.clear();
+        l.blurred.clear();
+        l.shadowBlend = {};
     }
     pending_ = 0;
     fillRects_.clear();
@@ -137,6 +139,7 @@ void QPainterCanvas::flush() {
     for (const QRect& r : fillRects_) span(r);
     for (std::size_t i = 0; i < pending_; ++i) {
         span(layers_[i]->glowArea);
+        span(layers_[i]->shadowBlend.area);
         span(layers_[i]->blend.area);
     }
     // Fills by their first row; `active` holds those that reach the current one.
@@ -155,6 +158,7 @@ void QPainterCanvas::flush() {
         for (std::size_t i = 0; i < pending_; ++i) {
             Layer& l = *layers_[i];
             if (!l.glowArea.isEmpty()) l.glow.compositeRow(target, Y);
+            l.shadowBlend.row(Y);
             l.blend.row(Y);
         }
     }
@@ -216,15 +220,32 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
     const CanvasShadow* s = state.shadow ? &*state.shadow : nullptr;
     const double alpha = s ? std::clamp(s->color.a, 0.0, 1.0) * std::clamp(stroke.a, 0.0, 1.0) : 0;
     if (!(alpha > 0 && std::isfinite(s->blur) && std::isfinite(s->dx) && std::isfinite(s->dy))) s = nullptr;
-    // An offset shadow has coverage of its own: it is drawn at once, after what waits. So is a
-    // shadow blurred at full resolution, whose grid can be the size of the screen: only the first
-    // layer ever holds one.
+    // An offset shadow has coverage of its own: it is drawn at once, after what waits.
     const bool offset = s && (s->dx != 0 || s->dy != 0);
-    const bool fine = s && GlowRenderer::downscaleFor(GlowRenderer::boundedBlur(s->blur * t.scale) / 2) == 1;
-    if (offset || fine) flush();
+    if (offset) flush();
     Layer& l = layer(pending_);
+    const double blur = s ? std::max(s->blur, 0.0) * t.scale : 0;
+    // A blur too narrow for a coarser grid is rasterised with the stroke's own distances: a
+    // grid of device pixels would cost a full-resolution blur over the stroke's whole reach.
+    if (s && !offset && GlowRenderer::downscaleFor(GlowRenderer::boundedBlur(blur) / 2) == 1) {
+        const double sigma = GlowRenderer::boundedBlur(blur) / 2;
+        const auto box = pixelBounds(StrokeRasterizer::reach(path, t.scale, t.tx, t.ty, width));
+        const double beyond = StrokeRasterizer::blurReach(width, sigma) - (width / 2 + 1);
+        if (!box) return;
+        const int grow = static_cast<int>(std::ceil(std::min(beyond, kFar)));
+        const QRect bounds = box->adjusted(-grow, -grow, grow, grow) & visible;
+        if (bounds.isEmpty()) return;
+        l.blurred.rasterizeBlurred(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(), bounds.width(),
+                                   bounds.height());
+        l.shadowBlend = coverageBlend(l.blurred, target, visible, {s->color.r, s->color.g, s->color.b, alpha});
+        l.glowArea = QRect();
+        if (rasterize(l.coverage, 0, 0, 0)) l.blend = coverageBlend(l.coverage, target, visible, stroke);
+        else l.blend = {};
+        ++pending_;
+        pendingTarget_ = &target;
+        return;
+    }
     if (s) {
-        const double blur = std::max(s->blur, 0.0) * t.scale;
         if (!offset) {
             // The stroke's own coverage feeds its shadow; the stroke goes on top row by row.
             if (rasterize(l.coverage, 0, 0, GlowRenderer::reachFor(blur))) {
@@ -234,7 +255,6 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
                 l.blend = coverageBlend(l.coverage, target, visible, stroke);
                 ++pending_;
                 pendingTarget_ = &target;
-                if (fine) flush();
             }
             return;
         }

@@ -57,6 +57,7 @@ public:
     // The first stroke's buffers, for checking that work stays bounded.
     const GlowRenderer& glowRenderer() const { return layer(0).glow; }
     const StrokeRasterizer& coverage() const { return layer(0).coverage; }
+    const StrokeRasterizer& blurredCoverage() const { return layer(0).blurred; }
 
 private:
     // The painter's transform when it is a uniform scale plus a translation.
@@ -84,6 +85,9 @@ private:
         StrokeRasterizer coverage;
         GlowRenderer glow;
         QRect glowArea;  // empty without a shadow to composite
+        // A narrow shadow, rasterised blurred rather than blurred on a grid.
+        StrokeRasterizer blurred;
+        CoverageBlend shadowBlend;
         CoverageBlend blend;
     };
     Layer& layer(std::size_t i) const;

@@ -1,6 +1,7 @@
 #include "render/StrokeRasterizer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -16,6 +17,23 @@ namespace {
 // Largest distance of a flattened quadratic from the true curve, in device pixels.
 constexpr double kFlatness = 0.2;
 
+// The standard normal distribution function on [−kZ, kZ], tabulated for linear interpolation
+// (within a few millionths); beyond, 0 and 1.
+constexpr float kZ = 6;
+constexpr int kPhiSteps = 1024;
+const float* normalTable() {
+    static const auto table = [] {
+        std::array<float, kPhiSteps + 2> t{};
+        for (int i = 0; i <= kPhiSteps; ++i) {
+            const double z = -kZ + 2.0 * kZ * i / kPhiSteps;
+            t[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * std::erfc(-z / std::sqrt(2.0)));
+        }
+        t[kPhiSteps + 1] = 1;
+        return t;
+    }();
+    return table.data();
+}
+
 }  // namespace
 
 StrokeRasterizer::Box StrokeRasterizer::reach(const CanvasPath& path, double scale, double tx, double ty,
@@ -27,8 +45,74 @@ StrokeRasterizer::Box StrokeRasterizer::reach(const CanvasPath& path, double sca
             b.maxY * scale + ty + grow, false};
 }
 
+double StrokeRasterizer::blurReach(double width, double sigma) {
+    // Past three sigmas and a pixel beyond the band's edge, what is left is below a
+    // thousandth.
+    return std::max(width, 1.0) / 2 + 3 * std::sqrt(sigma * sigma + 1.0 / 12) + 1;
+}
+
 void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx, double ty, double width, int x0,
                                  int y0, int w, int h) {
+    if (width >= 1) {
+        half_ = width / 2 + 0.5;  // coverage reaches 0 here
+        ramp_ = 1;
+        gain_ = 1;
+    } else {
+        half_ = 1;
+        ramp_ = 1;
+        gain_ = width;
+    }
+    start(path, scale, tx, ty, x0, y0, w, h, width > 0);
+}
+
+void StrokeRasterizer::rasterizeBlurred(const CanvasPath& path, double scale, double tx, double ty, double width,
+                                        double sigma, int x0, int y0, int w, int h) {
+    // Each cell first takes how near it lies to the path, as 1 − d / reach (the largest over
+    // the segments is the nearest), then that nearness turns into the blurred band's opacity:
+    // the profile is worked out once per cell, not once per segment that reaches it.
+    sigma = std::max(sigma, 0.0);
+    half_ = blurReach(width, sigma);
+    ramp_ = 1 / half_;
+    gain_ = 1;
+    const bool draw = width > 0 && std::isfinite(half_);
+    start(path, scale, tx, ty, x0, y0, w, h, draw);
+    if (!draw) return;
+
+    // The band the stroke covers (a pixel wide at least, fainter when thinner), with the
+    // variance of its antialiased edges added to the blur's; sampled over nearness.
+    const double band = std::max(width, 1.0) / 2, gain = std::min(width, 1.0);
+    const double invSigma = 1 / std::sqrt(sigma * sigma + 1.0 / 12);
+    const float* phi = normalTable();
+    const auto normal = [&](double z) {
+        const double at = std::clamp((z + kZ) * (kPhiSteps / (2 * kZ)), 0.0, static_cast<double>(kPhiSteps));
+        const int k = static_cast<int>(at);
+        return phi[k] + static_cast<float>(at - k) * (phi[k + 1] - phi[k]);
+    };
+    for (int i = 0; i <= kProfileSteps; ++i) {
+        const double d = half_ * (1 - static_cast<double>(i) / kProfileSteps);
+        profile_[static_cast<std::size_t>(i)] =
+            i == 0 ? 0.f : static_cast<float>(gain * (normal((d + band) * invSigma) - normal((d - band) * invSigma)));
+    }
+    profile_[kProfileSteps + 1] = profile_[kProfileSteps];
+    const float* table = profile_.data();
+    const F4 steps = F4{} + static_cast<float>(kProfileSteps);
+    for (std::size_t slot = 0; slot < order_.size(); ++slot) {
+        float* cells = &pool_[slot * kTileCells];
+        for (std::uint64_t g = groups_[slot]; g != 0; g &= g - 1) {
+            float* p = cells + 4 * std::countr_zero(g);
+            const F4 at = vmin(load4(p) * steps, steps);
+            F4 out;
+            for (int k = 0; k < 4; ++k) {
+                const int j = static_cast<int>(at[k]);
+                out[k] = table[j] + (at[k] - static_cast<float>(j)) * (table[j + 1] - table[j]);
+            }
+            store4(p, out);
+        }
+    }
+}
+
+void StrokeRasterizer::start(const CanvasPath& path, double scale, double tx, double ty, int x0, int y0, int w, int h,
+                             bool draw) {
     if (!order_.empty()) clear();
     x0_ = x0;
     y0_ = y0;
@@ -42,17 +126,7 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
     const auto tiles = static_cast<std::size_t>(tilesX_) * static_cast<std::size_t>(tilesY_);
     if (index_.size() < tiles) index_.assign(tiles + tiles / 2, -1);
     held_.assign(static_cast<std::size_t>(tilesY_) * static_cast<std::size_t>(words_), 0);
-    if (tiles == 0 || !(width > 0)) return;
-
-    if (width >= 1) {
-        half_ = width / 2 + 0.5;  // coverage reaches 0 here
-        ramp_ = 1;
-        gain_ = 1;
-    } else {
-        half_ = 1;
-        ramp_ = 1;
-        gain_ = width;
-    }
+    if (tiles == 0 || !draw) return;
 
     const auto& xy = path.coords();
     std::size_t c = 0;

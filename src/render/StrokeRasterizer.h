@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,13 @@ public:
     // onto the grid of device pixels [x0, x0 + w) × [y0, y0 + h), replacing what it held.
     void rasterize(const engine::CanvasPath& path, double scale, double tx, double ty, double width, int x0, int y0, int w,
                    int h);
+    // The same stroke blurred by a Gaussian of `sigma` device pixels, taken as the blur of a
+    // straight band of its width at each pixel's distance from the path: exact along straight
+    // stretches and within a small fraction where the path bends gently against sigma, with no
+    // grid to blur. Reaches blurReach(width, sigma) from the path.
+    void rasterizeBlurred(const engine::CanvasPath& path, double scale, double tx, double ty, double width, double sigma,
+                          int x0, int y0, int w, int h);
+    static double blurReach(double width, double sigma);
     // Zeroes what the last rasterize set, keeping the storage.
     void clear();
 
@@ -72,6 +80,9 @@ private:
     };
     // Strokes the points gathered in pts_, then empties it.
     void strokePolyline(bool closed);
+    // Sets up the grid, then strokes the path unless `draw` is false.
+    void start(const engine::CanvasPath& path, double scale, double tx, double ty, int x0, int y0, int w, int h,
+               bool draw);
     // capA, capB: whether the rows around that end take the whole round cap.
     void segment(double ax, double ay, double bx, double by, bool capA, bool capB);
     // The pool slot of tile (tx, ty), taking a zeroed one when the tile is not held yet.
@@ -87,6 +98,9 @@ private:
     std::vector<std::int32_t> order_;  // grid tiles in pool order: pool tile k holds order_[k]
     int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0, tilesX_ = 0, tilesY_ = 0, words_ = 1;
     double half_ = 0, ramp_ = 0, gain_ = 1;
+    // A blurred stroke's opacity by nearness (1 − distance / reach), for linear interpolation.
+    static constexpr int kProfileSteps = 512;
+    std::array<float, kProfileSteps + 2> profile_{};
 };
 
 }  // namespace umbrascope::render

@@ -146,7 +146,8 @@ TEST(Glow, AbsurdWidthsAndBlursCostNoMoreThanTheWidestBlur) {
         canvas.setLineWidth(width);
         canvas.setStrokeColor({1, 0, 0, 1});
         canvas.strokePath(line);
-        return std::pair{canvas.glowRenderer().bufferedCells(), canvas.coverage().bufferedCells()};
+        return std::pair{canvas.glowRenderer().bufferedCells(),
+                         canvas.coverage().bufferedCells() + canvas.blurredCoverage().bufferedCells()};
     };
     // The most a legitimate stroke can hold: one that covers the whole image, with the finest
     // blur grid or the widest reach.
@@ -320,5 +321,90 @@ TEST(Glow, AStrokeRasterisedOnTheGridGlowsAsItsReducedCoverageDoes) {
             // be whole pixels, so a ramp's edge falls anywhere within a pixel.
             EXPECT_LE(worst, 8) << "width " << width << " blur " << blur;
             EXPECT_NEAR(sumGrid / sumReduced, 1.0, 0.02) << "width " << width << " blur " << blur;
+        }
+}
+
+TEST(Glow, ANarrowBlurRasterisedFromDistancesIsTheBlurredBand) {
+    // Across a straight line the blurred band is exact: the band's width (antialiased edges
+    // and all) under a Gaussian, at every distance and for widths below a pixel too.
+    CanvasPath line;
+    line.moveTo(10, 50.3);
+    line.quadTo(100, 50.3, 190, 50.3);
+    for (double width : {0.6, 2.4, 7.0})
+        for (double sigma : {0.0, 0.8, 1.5, 3.0}) {
+            StrokeRasterizer blurred;
+            blurred.rasterizeBlurred(line, 1, 0, 0, width, sigma, 0, 0, 200, 100);
+            const double s = std::sqrt(sigma * sigma + 1.0 / 12), band = std::max(width, 1.0);
+            double total = 0;
+            for (int y = 0; y < 100; ++y) {
+                const double want = std::min(width, 1.0) * analytic(y + 0.5 - 50.3, band, s);
+                EXPECT_NEAR(blurred.at(100, y), want, 2e-3) << "width " << width << " sigma " << sigma << " row " << y;
+                total += blurred.at(100, y);
+            }
+            // Pixel samples of a sharp band sum to its width only once it is blurred.
+            if (sigma > 0) {
+                EXPECT_NEAR(total, width, 0.01 * width) << "width " << width << " sigma " << sigma;
+            }
+        }
+}
+
+TEST(Glow, ANarrowGlowOnTheCanvasLooksLikeTheFullResolutionBlur) {
+    // Smooth loops as the animation draws them (quadratics through the midpoints of samples),
+    // one with bends as tight as seven pixels, their glows blurred too narrowly for a coarser
+    // grid: drawn by the canvas from distances against the true blur of their coverage, at full
+    // opacity. Inside a bend the true blur gathers a little more of the curve.
+    const auto ellipse = [](double rx, double ry) {
+        constexpr int n = 24;
+        std::vector<std::pair<double, double>> p;
+        for (int i = 0; i < n; ++i)
+            p.emplace_back(160 + rx * std::cos(2 * M_PI * i / n), 110 + ry * std::sin(2 * M_PI * i / n));
+        const auto mid = [&](int a, int b) {
+            return std::pair{(p[a].first + p[b].first) / 2, (p[a].second + p[b].second) / 2};
+        };
+        CanvasPath loop;
+        const auto start = mid(n - 1, 0);
+        loop.moveTo(start.first, start.second);
+        for (int i = 0; i < n; ++i) {
+            const auto e = mid(i, (i + 1) % n);
+            loop.quadTo(p[i].first, p[i].second, e.first, e.second);
+        }
+        loop.close();
+        return loop;
+    };
+    for (const auto& [rx, ry] : {std::pair{90.0, 60.0}, std::pair{90.0, 25.0}})
+    for (double width : {1.0, 3.0})
+        for (double blur : {2.0, 4.0, 6.0}) {
+            ASSERT_EQ(GlowRenderer::downscaleFor(blur / 2), 1) << blur;
+            const auto strokeOnTop = [&](QImage& img, bool withShadow) {
+                QPainterCanvas canvas(img);
+                canvas.setRoundJoinsAndCaps();
+                if (withShadow) canvas.setShadow(0, 0, blur, {1, 1, 1, 1});
+                canvas.setLineWidth(width);
+                canvas.setStrokeColor({1, 0, 0, 1});
+                canvas.strokePath(ellipse(rx, ry));
+            };
+            QImage canvasImg(320, 220, QImage::Format_ARGB32_Premultiplied);
+            canvasImg.fill(Qt::transparent);
+            strokeOnTop(canvasImg, true);
+            // The true blur of the stroke's coverage, then the same stroke on top.
+            QImage trueImg(320, 220, QImage::Format_ARGB32_Premultiplied);
+            trueImg.fill(Qt::transparent);
+            StrokeRasterizer coverage;
+            const int reach = GlowRenderer::reachFor(blur);
+            coverage.rasterize(ellipse(rx, ry), 1, 0, 0, width, -reach, -reach, 320 + 2 * reach, 220 + 2 * reach);
+            GlowRenderer glow;
+            glow.paint(trueImg, trueImg.rect(), coverage, blur, 1, 1, 1, 1);
+            strokeOnTop(trueImg, false);
+            int worst = 0;
+            for (int y = 0; y < 220; ++y)
+                for (int x = 0; x < 320; ++x) {
+                    const QRgb a = canvasImg.pixel(x, y), b = trueImg.pixel(x, y);
+                    for (const int shift : {0, 8, 16, 24})
+                        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xff) -
+                                                         static_cast<int>((b >> shift) & 0xff)));
+                }
+            // Within a few levels at full opacity, most where the bends are tight; a glow is at
+            // most half as opaque.
+            EXPECT_LE(worst, ry > 50 ? 8 : 18) << "loop " << ry << " width " << width << " blur " << blur;
         }
 }
