@@ -56,10 +56,12 @@ struct BlendColor {
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color.pixel)), zero);
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i by257 = _mm_set1_epi16(257);
     const auto mix = [&](__m128i dd, __m128i s) {
-        // At most 255 · 255 + 128: within 16 bits.
-        __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, s), _mm_mullo_epi16(dd, _mm_sub_epi16(full, s))), half);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        // At most 255 · 255 + 128: within 16 bits, unsigned. (t · 257) >> 16 is the scalar
+        // form's (t + (t >> 8)) >> 8 for every such t, in one multiply.
+        const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, s), _mm_mullo_epi16(dd, _mm_sub_epi16(full, s))), half);
+        return _mm_mulhi_epu16(t, by257);
     };
     const __m128i out = _mm_packus_epi16(mix(_mm_unpacklo_epi8(d, zero), sLo), mix(_mm_unpackhi_epi8(d, zero), sHi));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
