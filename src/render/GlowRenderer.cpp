@@ -32,7 +32,6 @@ void GlowRenderer::ensureBuffers(int w, int h) {
     const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     // Grown buffers start zeroed; used parts are zeroed again after every call.
     m_.reserveZeroed(n);
-    h_->reserveZeroed(n);
     stride_ = w;
     words_ = ((w + tileW_ - 1) / tileW_ + 63) / 64;
     const auto occ = static_cast<std::size_t>(h) * static_cast<std::size_t>(words_);
@@ -149,73 +148,88 @@ void GlowRenderer::buildKernel(double sigma) {
     for (std::size_t i = 0; i < k.size(); ++i) kernel_[i] = static_cast<float>(k[i] / sum);
 }
 
-void GlowRenderer::horizontalPass(int w, int h) {
+void GlowRenderer::horizontalRow(int y, int w, float* out) {
     const int tiles = w / tileW_;
     const int grow = (radius_ + tileW_ - 1) / tileW_;
     const int r = radius_;
-    const auto ws = static_cast<std::size_t>(w);
     const float* k = &kernel_[static_cast<std::size_t>(r)];  // k[-r … r]
-    for (int y = 0; y < h; ++y) {
-        const float* m = &m_[static_cast<std::size_t>(y) * ws];
-        const std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
-        std::uint64_t* hocc = &hOcc_[static_cast<std::size_t>(y * words_)];
-        forEachRun(occ, tiles, [&](int t0, int t1) { setRun(hocc, std::max(0, t0 - grow), std::min(tiles, t1 + grow)); });
-        float* out = &(*h_)[static_cast<std::size_t>(y) * ws];
-        forEachRun(hocc, tiles, [&](int t0, int t1) {
-            for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
-                if (x >= r && x + kBlock + r <= w) {
-                    // A block of sums held in registers; the kernel is symmetric, so each
-                    // weight multiplies a pair of cells.
-                    const float* p = m + x;
-                    F4 lo = k[0] * load4(p), hi = k[0] * load4(p + 4);
-                    for (int j = 1; j <= r; ++j) {
-                        lo += k[j] * (load4(p - j) + load4(p + j));
-                        hi += k[j] * (load4(p + 4 - j) + load4(p + 4 + j));
-                    }
-                    store4(out + x, lo);
-                    store4(out + x + 4, hi);
-                    continue;
+    const float* m = &m_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)];
+    const std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
+    std::uint64_t* hocc = &hOcc_[static_cast<std::size_t>(y * words_)];
+    forEachRun(occ, tiles, [&](int t0, int t1) { setRun(hocc, std::max(0, t0 - grow), std::min(tiles, t1 + grow)); });
+    forEachRun(hocc, tiles, [&](int t0, int t1) {
+        for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
+            if (x >= r && x + kBlock + r <= w) {
+                // A block of sums held in registers; the kernel is symmetric, so each
+                // weight multiplies a pair of cells.
+                const float* p = m + x;
+                F4 lo = k[0] * load4(p), hi = k[0] * load4(p + 4);
+                for (int j = 1; j <= r; ++j) {
+                    lo += k[j] * (load4(p - j) + load4(p + j));
+                    hi += k[j] * (load4(p + 4 - j) + load4(p + 4 + j));
                 }
-                for (int l = x; l < x + kBlock; ++l) {
-                    float sum = 0;
-                    for (int j = std::max(-r, -l); j <= std::min(r, w - 1 - l); ++j) sum += k[j] * m[l + j];
-                    out[l] = sum;
-                }
+                store4(out + x, lo);
+                store4(out + x + 4, hi);
+                continue;
             }
-        });
-    }
+            for (int l = x; l < x + kBlock; ++l) {
+                float sum = 0;
+                for (int j = std::max(-r, -l); j <= std::min(r, w - 1 - l); ++j) sum += k[j] * m[l + j];
+                out[l] = sum;
+            }
+        }
+    });
 }
 
-void GlowRenderer::verticalPass(int w, int h) {
+void GlowRenderer::blurMask(int w, int h) {
     const int tiles = w / tileW_;
     const int r = radius_;
-    const auto ws = static_cast<std::size_t>(w);
     const float* k = &kernel_[static_cast<std::size_t>(r)];
+    // The horizontal blur is kept only for the 2r + 1 rows the vertical pass reads at once,
+    // each row in the slot of its number modulo that; a slot is zero where no row wrote.
+    const int ring = 2 * r + 1;
+    const auto ws = static_cast<std::size_t>(w);
+    h_->reserveZeroed(static_cast<std::size_t>(ring) * ws);
+    const auto slot = [&](int row) { return h_->data() + static_cast<std::size_t>(row % ring) * ws; };
+    const auto zeroSlot = [&](int row) {
+        float* cells = slot(row);
+        forEachRun(&hOcc_[static_cast<std::size_t>(row * words_)], tiles,
+                   [&](int t0, int t1) { std::fill(cells + t0 * tileW_, cells + std::min(w, t1 * tileW_), 0.f); });
+    };
+    std::vector<const float*>& rows = rowPointers_;
+    rows.assign(static_cast<std::size_t>(ring), nullptr);
+    int next = 0;  // the next row to blur horizontally
     for (int y = 0; y < h; ++y) {
-        std::uint64_t* vocc = &vOcc_[static_cast<std::size_t>(y * words_)];
         const int ya = std::max(0, y - r), yb = std::min(h - 1, y + r);
+        for (; next <= yb; ++next) {
+            // The slot's last row lies above what row y reads.
+            if (next >= ring) zeroSlot(next - ring);
+            horizontalRow(next, w, slot(next));
+        }
+        std::uint64_t* vocc = &vOcc_[static_cast<std::size_t>(y * words_)];
         for (int yy = ya; yy <= yb; ++yy)
             for (int i = 0; i < words_; ++i) vocc[i] |= hOcc_[static_cast<std::size_t>(yy * words_ + i)];
-        // The mask is spent once the horizontal pass has run: the full blur takes its place.
+        // The mask's rows up to y + r are spent: the full blur takes their place.
         float* out = &m_[static_cast<std::size_t>(y) * ws];
-        const float* centre = &(*h_)[static_cast<std::size_t>(y) * ws];
         const bool inside = ya == y - r && yb == y + r;
+        for (int yy = ya; yy <= yb; ++yy) rows[static_cast<std::size_t>(yy - y + r)] = slot(yy);
+        const float* const* around = rows.data() + r;  // around[j]: row y + j
         forEachRun(vocc, tiles, [&](int t0, int t1) {
             for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
-                const float* p = centre + x;
                 F4 lo{}, hi{};
                 if (inside) {
+                    const float* p = around[0] + x;
                     lo = k[0] * load4(p);
                     hi = k[0] * load4(p + 4);
                     for (int j = 1; j <= r; ++j) {
-                        const float* up = p - static_cast<std::ptrdiff_t>(j) * static_cast<std::ptrdiff_t>(w);
-                        const float* down = p + static_cast<std::ptrdiff_t>(j) * static_cast<std::ptrdiff_t>(w);
+                        const float* up = around[-j] + x;
+                        const float* down = around[j] + x;
                         lo += k[j] * (load4(up) + load4(down));
                         hi += k[j] * (load4(up + 4) + load4(down + 4));
                     }
                 } else {
                     for (int yy = ya; yy <= yb; ++yy) {
-                        const float* q = &(*h_)[static_cast<std::size_t>(yy) * ws + static_cast<std::size_t>(x)];
+                        const float* q = around[yy - y] + x;
                         lo += k[yy - y] * load4(q);
                         hi += k[yy - y] * load4(q + 4);
                     }
@@ -225,6 +239,8 @@ void GlowRenderer::verticalPass(int w, int h) {
             }
         });
     }
+    // The rows still held are spent: zeroed, the buffer can serve the next shadow.
+    for (int row = std::max(0, h - ring); row < h; ++row) zeroSlot(row);
 }
 
 const float* GlowRenderer::upsampledRow(int row, int other, int w, double f, float threshold, const QRect& cols) {
@@ -415,10 +431,7 @@ QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const St
         radius_ = 0;
         kernel_.assign(1, 1.f);
     }
-    horizontalPass(w, h);
-    verticalPass(w, h);
-    // The horizontal blur is spent: zeroed now, its buffer can serve the next shadow.
-    zeroTiles(*h_, hOcc_, w, h);
+    blurMask(w, h);
     shadow_.w = w;
     shadow_.h = h;
     shadow_.f = f;

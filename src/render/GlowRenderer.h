@@ -22,7 +22,7 @@ class GlowRenderer {
 public:
     GlowRenderer();
     // Renderers that draw one after the other (never two prepare() calls at once) may share
-    // the buffer of their horizontal blur, the largest they hold besides their own result.
+    // the buffer of their horizontal blur.
     explicit GlowRenderer(std::shared_ptr<ZeroedFloats> scratch);
 
     // Composites into `target` (Format_ARGB32_Premultiplied or Format_RGB32), within
@@ -75,15 +75,17 @@ private:
     void rasterizeOnGrid(const Stroke& stroke, double f, int w, int h);
     // Adds coverage, its grid offset by (ox, oy) cells, to the mask.
     void addToMask(const StrokeRasterizer& coverage, int ox, int oy);
-    void horizontalPass(int w, int h);
-    void verticalPass(int w, int h);
+    // Blurs grid row y of the mask along x into `out`.
+    void horizontalRow(int y, int w, float* out);
+    // Blurs the mask along x, then along y into the mask's place.
+    void blurMask(int w, int h);
     void startComposite(double r, double g, double b, double alpha);
     const float* upsampledRow(int row, int other, int w, double f, float threshold, const QRect& cols);
     // Zeroes the tiles of `cells` (w × h) that `occupied` flags.
     void zeroTiles(ZeroedFloats& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const;
 
-    // The mask, then (once the horizontal pass has read it) the full blur; and the horizontal
-    // blur, perhaps shared. Zero between calls.
+    // The mask, then (once the horizontal pass has read it) the full blur; and the rows of the
+    // horizontal blur the vertical pass reads at once, perhaps shared. Zero between calls.
     ZeroedFloats m_;
     std::shared_ptr<ZeroedFloats> h_;
     std::vector<float> kernel_;
@@ -92,6 +94,7 @@ private:
     int words_ = 1;  // 64-bit words of tile flags per row
     int stride_ = 0;
     std::vector<std::uint64_t> maskOcc_, hOcc_, vOcc_;
+    std::vector<const float*> rowPointers_;  // the horizontal blur's rows around the one blurred
     QRect grid_;  // device rectangle the blur grid covers
     std::vector<int> colIndex_;
     std::vector<float> colWeight_;
