@@ -191,11 +191,7 @@ void GlowRenderer::blurMask(int w, int h) {
     const auto ws = static_cast<std::size_t>(w);
     h_->reserveZeroed(static_cast<std::size_t>(ring) * ws);
     const auto slot = [&](int row) { return h_->data() + static_cast<std::size_t>(row % ring) * ws; };
-    const auto zeroSlot = [&](int row) {
-        float* cells = slot(row);
-        forEachRun(&hOcc_[static_cast<std::size_t>(row * words_)], tiles,
-                   [&](int t0, int t1) { std::fill(cells + t0 * tileW_, cells + std::min(w, t1 * tileW_), 0.f); });
-    };
+    const auto zeroSlot = [&](int row) { zeroRow(slot(row), &hOcc_[static_cast<std::size_t>(row * words_)], w); };
     std::vector<const float*>& rows = rowPointers_;
     rows.assign(static_cast<std::size_t>(ring), nullptr);
     int next = 0;  // the next row to blur horizontally
@@ -381,14 +377,15 @@ void GlowRenderer::compositeRow(QImage& target, int Y) {
     }
 }
 
+void GlowRenderer::zeroRow(float* cells, const std::uint64_t* occupied, int w) const {
+    forEachRun(occupied, (w + tileW_ - 1) / tileW_,
+               [&](int t0, int t1) { std::fill(cells + t0 * tileW_, cells + std::min(w, t1 * tileW_), 0.f); });
+}
+
 void GlowRenderer::zeroTiles(ZeroedFloats& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const {
-    const int tiles = (w + tileW_ - 1) / tileW_;
-    const auto ws = static_cast<std::size_t>(w);
-    for (int y = 0; y < h; ++y) {
-        float* row = &cells[static_cast<std::size_t>(y) * ws];
-        forEachRun(&occupied[static_cast<std::size_t>(y * words_)], tiles,
-                   [&](int t0, int t1) { std::fill(row + t0 * tileW_, row + std::min(w, t1 * tileW_), 0.f); });
-    }
+    for (int y = 0; y < h; ++y)
+        zeroRow(&cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)],
+                &occupied[static_cast<std::size_t>(y * words_)], w);
 }
 
 void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,

@@ -81,6 +81,8 @@ private:
     void blurMask(int w, int h);
     void startComposite(double r, double g, double b, double alpha);
     const float* upsampledRow(int row, int other, int w, double f, float threshold, const QRect& cols);
+    // Zeroes the tiles of a row of w cells that its flags mark.
+    void zeroRow(float* cells, const std::uint64_t* occupied, int w) const;
     // Zeroes the tiles of `cells` (w × h) that `occupied` flags.
     void zeroTiles(ZeroedFloats& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const;
 

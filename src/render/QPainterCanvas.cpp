@@ -225,10 +225,10 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
     if (offset) flush();
     Layer& l = layer(pending_);
     const double blur = s ? std::max(s->blur, 0.0) * t.scale : 0;
+    const double sigma = GlowRenderer::boundedBlur(blur) / 2;
     // A blur too narrow for a coarser grid is rasterised with the stroke's own distances: a
     // grid of device pixels would cost a full-resolution blur over the stroke's whole reach.
-    if (s && !offset && GlowRenderer::downscaleFor(GlowRenderer::boundedBlur(blur) / 2) == 1) {
-        const double sigma = GlowRenderer::boundedBlur(blur) / 2;
+    if (s && !offset && GlowRenderer::downscaleFor(sigma) == 1) {
         const auto box = pixelBounds(StrokeRasterizer::reach(path, t.scale, t.tx, t.ty, width));
         const double beyond = StrokeRasterizer::blurReach(width, sigma) - (width / 2 + 1);
         if (!box) return;
