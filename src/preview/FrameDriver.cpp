@@ -326,7 +326,6 @@ QRegion FrameDriver::update(QImage& target) {
     if (whole || previous_.size() != tiles) previous_.assign(tiles, 1);
     current_.assign(tiles, 0);
 
-    markStrokes(dpr);
     // Any other fill, and the overlays of this frame and the last, are redrawn where they lie.
     for (const auto& f : recorded_.fills())
         if (!(f.color == background && isBackground(f)))
@@ -338,51 +337,64 @@ QRegion FrameDriver::update(QImage& target) {
     for (const auto& r : previousOverlays_) markTiles(r);
     previousOverlays_ = overlays;
 
-    // Runs of damaged tiles per row, in surface units and in device pixels.
-    QRegion changed;
-    std::vector<QRect> rects;
-    devices_.clear();
-    for (int y = 0; y < rows_; ++y) {
-        int x = 0;
-        while (x < cols_) {
-            const auto at = [&](int c) {
-                const auto i = static_cast<std::size_t>(y * cols_ + c);
-                return current_[i] || previous_[i];
-            };
-            if (!at(x)) {
-                ++x;
-                continue;
+    // Runs of flagged tiles per row, in device pixels.
+    const auto runs = [&](const auto& at, std::vector<QRect>& out) {
+        out.clear();
+        for (int y = 0; y < rows_; ++y)
+            for (int x = 0; x < cols_;) {
+                if (!at(static_cast<std::size_t>(y * cols_ + x))) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < cols_ && at(static_cast<std::size_t>(y * cols_ + x))) ++x;
+                out.push_back(QRect(start * kTile, y * kTile, (x - start) * kTile, kTile));
             }
-            const int start = x;
-            while (x < cols_ && at(x)) ++x;
-            const QRectF device(start * kTile, y * kTile, (x - start) * kTile, kTile);
-            devices_.push_back(device.toRect());
-            rects.push_back(QRectF(device.topLeft() / dpr, device.size() / dpr).toAlignedRect());
-        }
+    };
+    // Where the background is the frame's first fill and the canvas can clear it in its pass
+    // over the rows, only what the last frame drew needs clearing (everything else shows the
+    // background already), and this frame's damage is what its strokes and glows actually
+    // wrote: the canvas marks it as it draws. Otherwise each stroke's damage is bounded
+    // beforehand, and the whole damage is cleared and drawn.
+    const auto& ops = recorded_.ops();
+    const bool backgroundFirst =
+        !ops.empty() && ops.front() == CanvasRecorder::Op::fillRect && isBackground(recorded_.fills().front());
+    runs([&](std::size_t i) { return current_[i] || previous_[i]; }, devices_);
+    QPainter painter(&target);
+    canvas_.begin(painter);
+    canvas_.setDeferred(true);
+    const bool tracked = backgroundFirst && canvas_.deferFill(devices_, recorded_.fills().front().color);
+    if (tracked) {
+        drawn_.assign(tiles, 0);
+        canvas_.trackDrawn({drawn_.data(), cols_, rows_, kTile});
+        replay(recorded_, canvas_, 1);
+        canvas_.setDeferred(false);
+        canvas_.trackDrawn({});
+        if (canvas_.drewUntracked()) markStrokes(dpr);
+        for (std::size_t i = 0; i < tiles; ++i) current_[i] |= drawn_[i];
+    } else {
+        markStrokes(dpr);
     }
+
+    // The damage: what this frame and the last drew, in surface units.
+    runs([&](std::size_t i) { return current_[i] || previous_[i]; }, devices_);
     std::swap(current_, previous_);
-    if (rects.empty()) return {};
+    if (devices_.empty()) return {};
+    QRegion changed;
     if (dpr == 1) {
-        changed.setRects(rects.data(), static_cast<int>(rects.size()));
+        changed.setRects(devices_.data(), static_cast<int>(devices_.size()));
     } else {
         // Rounded outwards, rows may overlap: a union sorts that out.
-        for (const QRect& r : rects) changed += r;
+        for (const QRect& r : devices_) changed += QRectF(QPointF(r.topLeft()) / dpr, QSizeF(r.size()) / dpr).toAlignedRect();
     }
     changed &= QRectF(QPointF(0, 0), size).toAlignedRect();
-
-    QPainter painter(&target);
     painter.setClipRegion(changed);
-    canvas_.begin(painter);
-    // The strokes are drawn in one pass over the rows, which also clears the damaged tiles
-    // when the background is the frame's first fill: each row is cleared and drawn while it
-    // is in cache.
-    canvas_.setDeferred(true);
-    const auto& ops = recorded_.ops();
-    const bool clearFirst = !ops.empty() && ops.front() == CanvasRecorder::Op::fillRect &&
-                            isBackground(recorded_.fills().front()) &&
-                            canvas_.deferFill(devices_, recorded_.fills().front().color);
-    replay(recorded_, canvas_, clearFirst ? 1 : 0);
-    canvas_.setDeferred(false);
+    if (!tracked) {
+        canvas_.begin(painter);
+        canvas_.setDeferred(true);
+        replay(recorded_, canvas_);
+        canvas_.setDeferred(false);
+    }
     paintOverlays(painter, plan);
     return changed;
 }

@@ -45,7 +45,7 @@ public:
     };
 
     // Side of the square tiles damage is tracked in, in device pixels.
-    static constexpr int kTile = 32;
+    static constexpr int kTile = 16;
 
     // The engine runs over the shared library unless another one (outliving the driver) is given.
     explicit FrameDriver(const VyrnSettings& settings, engine::EngineOptions options = {}, const VyrnDataset* dataset = nullptr,
@@ -152,7 +152,8 @@ private:
     int cols_ = 0, rows_ = 0;
     std::vector<std::uint8_t> current_, previous_;  // tiles touched by this and the last frame
     std::vector<QRectF> previousOverlays_;
-    std::vector<QRect> devices_;  // the damaged tiles' runs of this frame, in device pixels
+    std::vector<std::uint8_t> drawn_;  // tiles the canvas marked as drawn in this frame
+    std::vector<QRect> devices_;  // runs of damaged tiles, in device pixels
 };
 
 }  // namespace umbrascope::preview

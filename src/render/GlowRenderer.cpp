@@ -328,7 +328,7 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
     }
 }
 
-void GlowRenderer::compositeRow(QImage& target, int Y) {
+void GlowRenderer::compositeRow(QImage& target, int Y, const DrawnTiles& drawn) {
     const Shadow& sh = shadow_;
     if (Y < sh.area.top() || Y > sh.area.bottom()) return;
     const int w = sh.w, h = sh.h;
@@ -374,6 +374,7 @@ void GlowRenderer::compositeRow(QImage& target, int Y) {
             else break;
         }
         blend(lo, hi);
+        drawn.mark(Y, x0 + lo, x0 + hi);
     }
 }
 

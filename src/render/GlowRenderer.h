@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/DrawnTiles.h"
 #include "render/PixelBlend.h"
 #include "render/StrokeRasterizer.h"
 #include "render/ZeroedFloats.h"
@@ -34,8 +35,9 @@ public:
     // paint() in steps, so that several shadows and strokes can share one pass over the rows:
     // prepare() blurs the coverage (which may then be cleared) and returns the device area
     // the shadow may change (empty when there is nothing to draw); compositeRow() blends one
-    // row of it, for rows of that area in increasing order; finish() readies the renderer for
-    // the next shadow. The target's size must not change in between.
+    // row of it, for rows of that area in increasing order, and marks in `drawn` the pixels it
+    // blended; finish() readies the renderer for the next shadow. The target's size must not
+    // change in between.
     //
     // Given the stroke itself (its path, transform and width in device pixels, as `coverage`
     // was rasterised from), a blur grid coarser than the device takes the stroke rasterised
@@ -47,7 +49,7 @@ public:
     };
     QRect prepare(const QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur, double r,
                   double g, double b, double alpha, const Stroke* stroke = nullptr);
-    void compositeRow(QImage& target, int y);
+    void compositeRow(QImage& target, int y, const DrawnTiles& drawn = {});
     void finish();
 
     // The widest blur drawn, in device pixels: far above the strongest glow of the controls

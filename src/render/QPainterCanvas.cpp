@@ -157,13 +157,18 @@ void QPainterCanvas::flush() {
         }
         for (std::size_t i = 0; i < pending_; ++i) {
             Layer& l = *layers_[i];
-            if (!l.glowArea.isEmpty()) l.glow.compositeRow(target, Y);
-            l.shadowBlend.row(Y);
-            l.blend.row(Y);
+            if (!l.glowArea.isEmpty()) l.glow.compositeRow(target, Y, drawn_);
+            l.shadowBlend.row(Y, drawn_);
+            l.blend.row(Y, drawn_);
         }
     }
     painter_->endNativePainting();
     discard();
+}
+
+void QPainterCanvas::trackDrawn(const DrawnTiles& drawn) {
+    drawn_ = drawn;
+    untracked_ = false;
 }
 
 void QPainterCanvas::fillRect(double x, double y, double width, double height, const CanvasColor& color) {
@@ -181,6 +186,7 @@ void QPainterCanvas::strokePath(const CanvasPath& path) {
         return;
     }
     flush();
+    untracked_ = true;
     strokeLayered(path);
 }
 
@@ -259,6 +265,7 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
             return;
         }
         if (rasterize(l.coverage, s->dx * t.scale, s->dy * t.scale, GlowRenderer::reachFor(blur))) {
+            untracked_ = true;
             painter_->beginNativePainting();
             l.glow.paint(target, visible, l.coverage, blur, s->color.r, s->color.g, s->color.b, alpha);
             painter_->endNativePainting();
@@ -286,7 +293,7 @@ QPainterCanvas::CoverageBlend QPainterCanvas::coverageBlend(const StrokeRasteriz
     return b;
 }
 
-void QPainterCanvas::CoverageBlend::row(int Y) const {
+void QPainterCanvas::CoverageBlend::row(int Y, const DrawnTiles& drawn) const {
     if (Y < area.top() || Y > area.bottom()) return;
     const StrokeRasterizer& c = *coverage;
     const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
@@ -294,6 +301,9 @@ void QPainterCanvas::CoverageBlend::row(int Y) const {
     c.forEachSpan(Y - c.y0(), [&](int x, int n, const float* cov, unsigned groups) {
         const int xa = std::max(x, lo), xb = std::min(x + n, hi);
         if (xa == x && xb == x + n) {
+            if (groups == 0) return;
+            drawn.mark(Y, c.x0() + x + 4 * std::countr_zero(groups),
+                       c.x0() + std::min(xb, x + 4 * (32 - std::countl_zero(groups))));
             // Only the groups the stroke wrote; most of a tile lies beside it.
             for (; groups != 0; groups &= groups - 1) {
                 const int i = x + 4 * std::countr_zero(groups);
@@ -306,6 +316,7 @@ void QPainterCanvas::CoverageBlend::row(int Y) const {
             }
             return;
         }
+        if (xa < xb) drawn.mark(Y, c.x0() + xa, c.x0() + xb);
         for (int i = xa; i < xb; ++i)
             if (const float v = cov[i - x]; v > 0) px[i] = blendOver(px[i], v * a, color);
     });

@@ -49,6 +49,11 @@ public:
     // as fillRect() would; false when that cannot be deferred (then nothing is done).
     bool deferFill(const std::vector<QRect>& rects, const engine::CanvasColor& color);
     void flush();
+    // While set, flush() marks in `drawn` every pixel its strokes and shadows write, and
+    // drewUntracked() tells whether a stroke was drawn another way since (then only a bound of
+    // it is known). Fills are not marked.
+    void trackDrawn(const DrawnTiles& drawn);
+    bool drewUntracked() const { return untracked_; }
 
     void fillRect(double x, double y, double width, double height, const engine::CanvasColor& color) override;
     void strokePath(const engine::CanvasPath& path) override;
@@ -76,7 +81,7 @@ private:
         qsizetype stride = 0;
         float a = 0;  // opacity, 0–255
         BlendColor color;
-        void row(int y) const;
+        void row(int y, const DrawnTiles& drawn) const;
     };
     // One stroke drawn straight into the image, waiting for flush(): its coverage, its
     // prepared shadow and how it blends.
@@ -106,6 +111,8 @@ private:
     std::size_t pending_ = 0;
     QImage* pendingTarget_ = nullptr;
     bool deferred_ = false;
+    DrawnTiles drawn_;
+    bool untracked_ = false;
     std::vector<QRect> fillRects_, activeFills_;
     // The pixel a deferred fill writes, worked out once per colour and format.
     std::uint32_t fillPixel_ = 0;

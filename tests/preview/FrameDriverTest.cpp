@@ -77,10 +77,24 @@ private slots:
         // One time of day for both, or a minute turning between the two frames shows.
         for (auto* d : {incremental.get(), whole.get()}) d->setTimeOfDay([] { return QTime(12, 34); });
         const QSizeF size(420, 300);
+        QImage before;
         for (int frame = 0; frame < 90; ++frame) {
             incremental->engine().step(1000.0 / 60);
             whole->engine().step(1000.0 / 60);
-            const QImage& kept = incremental->frame(size, dpr);
+            QRegion changed;
+            const QImage& kept = incremental->frame(size, dpr, &changed);
+            // Only the changed region reaches the screen: every pixel that differs from the
+            // last frame must lie in it.
+            if (!before.isNull()) {
+                int missed = 0;
+                for (int y = 0; y < kept.height(); ++y)
+                    for (int x = 0; x < kept.width(); ++x)
+                        missed += kept.pixel(x, y) != before.pixel(x, y) &&
+                                  !changed.contains(QPoint(static_cast<int>(x / dpr), static_cast<int>(y / dpr)));
+                if (missed > 0)
+                    QFAIL(qPrintable(QString("frame %1 changed %2 pixels outside its region").arg(frame).arg(missed)));
+            }
+            before = kept.copy();
             QImage fresh((size * dpr).toSize(), QImage::Format_RGB32);
             fresh.setDevicePixelRatio(dpr);
             fresh.fill(Qt::red);  // anything the whole frame misses shows
