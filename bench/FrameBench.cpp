@@ -1,12 +1,15 @@
 // Whole frames through the path the saver and the previews paint with: step the engine by a
 // sixtieth of a second, draw the frame and its overlays, for each style preset and for a
-// range of glow strengths, at 1080p and 4K.
+// range of glow strengths, at 1080p and 4K; and the presets once more with the frames spaced
+// as the saver spaces them.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <memory>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "BenchLibrary.h"
 #include "preview/FrameDriver.h"
@@ -37,11 +40,19 @@ engine::UniformSource seededSource() {
     return [rng] { return std::uniform_real_distribution<double>(0, 1)(*rng); };
 }
 
-void runFrames(benchmark::State& state, const VyrnSettings& s, int w, int h) {
+// `paced`: the process sleeps between frames (not timed), as the saver does for most of each
+// sixtieth of a second. Caches and the processor's state cool meanwhile, so a frame costs more
+// than back to back, and this row comes nearer the saver's own CPU figures.
+void runFrames(benchmark::State& state, const VyrnSettings& s, int w, int h, bool paced = false) {
     preview::FrameDriver driver(s, {seededSource(), PlaybackStore::none()}, &library());
     QRegion changed;
     long long area = 0;
     for (auto _ : state) {
+        if (paced) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(14));
+            state.ResumeTiming();
+        }
         driver.engine().step(1000.0 / 60);
         benchmark::DoNotOptimize(driver.frame(QSizeF(w, h), 1.0, &changed).constBits());
         for (const QRect& r : changed) area += static_cast<long long>(r.width()) * r.height();
@@ -58,6 +69,18 @@ void BM_PresetFrame(benchmark::State& state) {
     state.SetLabel(VyrnSettings::presets()[static_cast<std::size_t>(preset)].id);
 }
 BENCHMARK(BM_PresetFrame)
+    ->ArgsProduct({{0, 1, 2, 3}, {1920}, {1080}})
+    ->ArgsProduct({{0, 1, 2, 3}, {3840}, {2160}})
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+
+// Args: preset index, width, height.
+void BM_PacedPresetFrame(benchmark::State& state) {
+    const int preset = static_cast<int>(state.range(0));
+    runFrames(state, presetSettings(preset), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), true);
+    state.SetLabel(VyrnSettings::presets()[static_cast<std::size_t>(preset)].id);
+}
+BENCHMARK(BM_PacedPresetFrame)
     ->ArgsProduct({{0, 1, 2, 3}, {1920}, {1080}})
     ->ArgsProduct({{0, 1, 2, 3}, {3840}, {2160}})
     ->Iterations(kFrames)
