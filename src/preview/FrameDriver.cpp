@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "render/GlowRenderer.h"
 
@@ -337,19 +338,34 @@ QRegion FrameDriver::update(QImage& target) {
     for (const auto& r : previousOverlays_) markTiles(r);
     previousOverlays_ = overlays;
 
-    // Runs of flagged tiles per row, in device pixels.
-    const auto runs = [&](const auto& at, std::vector<QRect>& out) {
+    // Runs of tiles flagged in this frame or the last, per row, in device pixels.
+    const auto runs = [&](std::vector<QRect>& out) {
         out.clear();
-        for (int y = 0; y < rows_; ++y)
+        const std::uint8_t* a = current_.data();
+        const std::uint8_t* b = previous_.data();
+        const auto at = [&](std::size_t i) { return (a[i] | b[i]) != 0; };
+        for (int y = 0; y < rows_; ++y) {
+            const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(cols_);
             for (int x = 0; x < cols_;) {
-                if (!at(static_cast<std::size_t>(y * cols_ + x))) {
+                // Most of a row is empty: eight tiles at a time past it.
+                if (x + 8 <= cols_) {
+                    std::uint64_t wa, wb;
+                    std::memcpy(&wa, a + row + x, 8);
+                    std::memcpy(&wb, b + row + x, 8);
+                    if ((wa | wb) == 0) {
+                        x += 8;
+                        continue;
+                    }
+                }
+                if (!at(row + x)) {
                     ++x;
                     continue;
                 }
                 const int start = x;
-                while (x < cols_ && at(static_cast<std::size_t>(y * cols_ + x))) ++x;
+                while (x < cols_ && at(row + x)) ++x;
                 out.push_back(QRect(start * kTile, y * kTile, (x - start) * kTile, kTile));
             }
+        }
     };
     // Where the background is the frame's first fill and the canvas can clear it in its pass
     // over the rows, only what the last frame drew needs clearing (everything else shows the
@@ -359,7 +375,7 @@ QRegion FrameDriver::update(QImage& target) {
     const auto& ops = recorded_.ops();
     const bool backgroundFirst =
         !ops.empty() && ops.front() == CanvasRecorder::Op::fillRect && isBackground(recorded_.fills().front());
-    runs([&](std::size_t i) { return current_[i] || previous_[i]; }, devices_);
+    runs(devices_);
     QPainter painter(&target);
     canvas_.begin(painter);
     canvas_.setDeferred(true);
@@ -377,7 +393,7 @@ QRegion FrameDriver::update(QImage& target) {
     }
 
     // The damage: what this frame and the last drew, in surface units.
-    runs([&](std::size_t i) { return current_[i] || previous_[i]; }, devices_);
+    runs(devices_);
     std::swap(current_, previous_);
     if (devices_.empty()) return {};
     QRegion changed;

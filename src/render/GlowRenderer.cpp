@@ -278,6 +278,11 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, double f, flo
                 if (f > 1) add(r.filled, a, b);
             }
         });
+        // Marked once per grid row, for every device row that reads it: those whose centre
+        // lies within a cell of the row's.
+        const int top = grid_.top() + static_cast<int>(std::floor((row - 0.5) * f - 0.5));
+        const int bottom = grid_.top() + static_cast<int>(std::ceil((row + 1.5) * f - 0.5)) + 1;
+        for (const auto& [lo, hi] : r.spans) drawn_->markRect(grid_.left() + lo, top, grid_.left() + hi, bottom);
         if (f > 1) {
             float* __restrict out = r.values.data();
             const int* __restrict ci = colIndex_.data();
@@ -346,6 +351,7 @@ void GlowRenderer::compositeRow(QImage& target, int Y, const DrawnTiles& drawn) 
     int yb = ya + 1;
     ya = std::clamp(ya, 0, h - 1);
     yb = std::clamp(yb, 0, h - 1);
+    drawn_ = &drawn;
     const float* __restrict ra = upsampledRow(ya, yb, w, f, sh.threshold, cols);
     const float* __restrict rb = upsampledRow(yb, ya, w, f, sh.threshold, cols);
     const auto& sa_ = rows_[rows_[0].row == ya ? 0 : 1].spans;
@@ -374,7 +380,6 @@ void GlowRenderer::compositeRow(QImage& target, int Y, const DrawnTiles& drawn) 
             else break;
         }
         blend(lo, hi);
-        drawn.mark(Y, x0 + lo, x0 + hi);
     }
 }
 

@@ -36,7 +36,7 @@ public:
     // prepare() blurs the coverage (which may then be cleared) and returns the device area
     // the shadow may change (empty when there is nothing to draw); compositeRow() blends one
     // row of it, for rows of that area in increasing order, and marks in `drawn` the pixels it
-    // blended; finish() readies the renderer for the next shadow. The target's size must not
+    // may blend (by the grid row, so a cell's height at most beyond them); finish() readies the renderer for the next shadow. The target's size must not
     // change in between.
     //
     // Given the stroke itself (its path, transform and width in device pixels, as `coverage`
@@ -116,6 +116,7 @@ private:
         ZeroedFloats values;
     };
     UpRow rows_[2];
+    const DrawnTiles* drawn_ = nullptr;  // where the row being composited marks what it blends
     // The shadow being drawn: its grid (w × h cells of f device pixels), its area and colour.
     struct Shadow {
         int w = 0, h = 0;

@@ -158,11 +158,16 @@ void QPainterCanvas::flush() {
         for (std::size_t i = 0; i < pending_; ++i) {
             Layer& l = *layers_[i];
             if (!l.glowArea.isEmpty()) l.glow.compositeRow(target, Y, drawn_);
-            l.shadowBlend.row(Y, drawn_);
-            l.blend.row(Y, drawn_);
+            l.shadowBlend.row(Y);
+            l.blend.row(Y);
         }
     }
     painter_->endNativePainting();
+    for (std::size_t i = 0; i < pending_; ++i) {
+        const Layer& l = *layers_[i];
+        if (l.shadowBlend.coverage && !l.shadowBlend.area.isEmpty()) l.shadowBlend.coverage->markWritten(drawn_);
+        if (l.blend.coverage && !l.blend.area.isEmpty()) l.blend.coverage->markWritten(drawn_);
+    }
     discard();
 }
 
@@ -293,7 +298,7 @@ QPainterCanvas::CoverageBlend QPainterCanvas::coverageBlend(const StrokeRasteriz
     return b;
 }
 
-void QPainterCanvas::CoverageBlend::row(int Y, const DrawnTiles& drawn) const {
+void QPainterCanvas::CoverageBlend::row(int Y) const {
     if (Y < area.top() || Y > area.bottom()) return;
     const StrokeRasterizer& c = *coverage;
     const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
@@ -301,9 +306,6 @@ void QPainterCanvas::CoverageBlend::row(int Y, const DrawnTiles& drawn) const {
     c.forEachSpan(Y - c.y0(), [&](int x, int n, const float* cov, unsigned groups) {
         const int xa = std::max(x, lo), xb = std::min(x + n, hi);
         if (xa == x && xb == x + n) {
-            if (groups == 0) return;
-            drawn.mark(Y, c.x0() + x + 4 * std::countr_zero(groups),
-                       c.x0() + std::min(xb, x + 4 * (32 - std::countl_zero(groups))));
             // Only the groups the stroke wrote; most of a tile lies beside it.
             for (; groups != 0; groups &= groups - 1) {
                 const int i = x + 4 * std::countr_zero(groups);
@@ -316,7 +318,6 @@ void QPainterCanvas::CoverageBlend::row(int Y, const DrawnTiles& drawn) const {
             }
             return;
         }
-        if (xa < xb) drawn.mark(Y, c.x0() + xa, c.x0() + xb);
         for (int i = xa; i < xb; ++i)
             if (const float v = cov[i - x]; v > 0) px[i] = blendOver(px[i], v * a, color);
     });

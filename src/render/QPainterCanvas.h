@@ -81,7 +81,7 @@ private:
         qsizetype stride = 0;
         float a = 0;  // opacity, 0–255
         BlendColor color;
-        void row(int y, const DrawnTiles& drawn) const;
+        void row(int y) const;
     };
     // One stroke drawn straight into the image, waiting for flush(): its coverage, its
     // prepared shadow and how it blends.

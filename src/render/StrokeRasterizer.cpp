@@ -357,6 +357,28 @@ float StrokeRasterizer::at(int x, int y) const {
     return pool_[static_cast<std::size_t>(slot) * kTileCells + static_cast<std::size_t>(y % kTile * kTile + x % kTile)];
 }
 
+void StrokeRasterizer::markWritten(const DrawnTiles& drawn) const {
+    if (!drawn.flags) return;
+    for (std::size_t slot = 0; slot < order_.size(); ++slot) {
+        const std::uint64_t g = groups_[slot];
+        if (g == 0) continue;
+        // The rows and the groups of four columns written in this tile.
+        int top = kTile, bottom = -1;
+        unsigned cols = 0;
+        for (int row = 0; row < kTile; ++row) {
+            const auto bits = static_cast<unsigned>(g >> (row * kGroups)) & ((1u << kGroups) - 1);
+            if (bits == 0) continue;
+            top = std::min(top, row);
+            bottom = row;
+            cols |= bits;
+        }
+        const int at = order_[slot];
+        const int x = x0_ + at % tilesX_ * kTile, y = y0_ + at / tilesX_ * kTile;
+        const int left = x + 4 * std::countr_zero(cols), right = x + 4 * (32 - std::countl_zero(cols));
+        drawn.markRect(left, y + top, right, y + bottom + 1);
+    }
+}
+
 void StrokeRasterizer::clear() {
     // Most of a tile lies beside the stroke: only the groups written are zeroed.
     for (std::size_t slot = 0; slot < order_.size(); ++slot) {

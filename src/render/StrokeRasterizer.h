@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Canvas2D.h"
+#include "render/DrawnTiles.h"
 #include "render/TileRuns.h"
 
 namespace umbrascope::render {
@@ -43,6 +44,9 @@ public:
     std::size_t bufferedCells() const { return pool_.size(); }
     // Coverage at grid column x, row y (relative to x0, y0); zero outside the stroke's tiles.
     float at(int x, int y) const;
+    // Marks in `drawn` (device pixels, the grid placed at x0, y0) every pixel a group of
+    // written cells covers: once per held tile, not per row.
+    void markWritten(const DrawnTiles& drawn) const;
 
     // Calls fn(x, n, cells, groups) for each held stretch of grid row y, left to right: columns
     // [x, x + n) of the grid, with cells[0 … n) their coverage. x is a multiple of kTile, and
