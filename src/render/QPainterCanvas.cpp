@@ -304,6 +304,9 @@ void QPainterCanvas::CoverageBlend::row(int Y) const {
     const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
     std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(bits + Y * stride) + c.x0();
     c.forEachSpan(Y - c.y0(), [&](int x, int n, const float* cov, unsigned groups) {
+        // The coverage was written a whole frame's work ago and is rarely still in cache: the
+        // next rows of the tile are fetched while this one blends.
+        __builtin_prefetch(cov + 2 * StrokeRasterizer::kTile);
         const int xa = std::max(x, lo), xb = std::min(x + n, hi);
         if (xa == x && xb == x + n) {
             // Only the groups the stroke wrote; most of a tile lies beside it.
