@@ -44,7 +44,7 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, double f) {
     const int ox = cov.x0() - grid_.left(), oy = cov.y0() - grid_.top();
     const auto ws = static_cast<std::size_t>(stride_);
     if (f == 1) {
-        addToMask(cov, ox, oy);
+        copyToMask(cov, ox, oy);
         return;
     }
     // Each device pixel is shared between the four cells around its centre with bilinear
@@ -112,11 +112,13 @@ void GlowRenderer::rasterizeOnGrid(const Stroke& stroke, double f, int w, int h)
     const double inv = 1.0 / f;
     coarse_.rasterize(stroke.path, stroke.scale * inv, (stroke.tx - grid_.left()) * inv,
                       (stroke.ty - grid_.top()) * inv, stroke.width * inv, 0, 0, w, h);
-    addToMask(coarse_, 0, 0);
+    copyToMask(coarse_, 0, 0);
     coarse_.clear();
 }
 
-void GlowRenderer::addToMask(const StrokeRasterizer& cov, int ox, int oy) {
+void GlowRenderer::copyToMask(const StrokeRasterizer& cov, int ox, int oy) {
+    // The mask is zero and the coverage's tiles do not overlap: each cell is written once, and
+    // a store does not wait for the mask's line (last touched a frame ago) the way an add would.
     const auto ws = static_cast<std::size_t>(stride_);
     for (int y = 0; y < cov.height(); ++y) {
         float* dst = &m_[static_cast<std::size_t>(y + oy) * ws] + ox;
@@ -125,10 +127,10 @@ void GlowRenderer::addToMask(const StrokeRasterizer& cov, int ox, int oy) {
             for (; groups != 0; groups &= groups - 1) {
                 const int i = 4 * std::countr_zero(groups);
                 if (i + 4 <= n) {
-                    store4(dst + a + i, load4(dst + a + i) + load4(src + i));
+                    store4(dst + a + i, load4(src + i));
                     continue;
                 }
-                for (int k = i; k < n; ++k) dst[a + k] += src[k];
+                for (int k = i; k < n; ++k) dst[a + k] = src[k];
             }
             setRun(occ, (a + ox) / tileW_, (a + n - 1 + ox) / tileW_ + 1);
         });

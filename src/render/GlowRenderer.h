@@ -75,8 +75,8 @@ private:
     void reduce(const StrokeRasterizer& coverage, double f);
     // Adds the stroke rasterised at the grid's resolution to the mask.
     void rasterizeOnGrid(const Stroke& stroke, double f, int w, int h);
-    // Adds coverage, its grid offset by (ox, oy) cells, to the mask.
-    void addToMask(const StrokeRasterizer& coverage, int ox, int oy);
+    // Writes coverage, its grid offset by (ox, oy) cells, into the zeroed mask.
+    void copyToMask(const StrokeRasterizer& coverage, int ox, int oy);
     // Blurs grid row y of the mask along x into `out`.
     void horizontalRow(int y, int w, float* out);
     // Blurs the mask along x, then along y into the mask's place.
