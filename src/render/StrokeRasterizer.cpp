@@ -339,7 +339,7 @@ std::size_t StrokeRasterizer::tile(int tx, int ty) {
         // The pool grows zeroed, and clear() zeroes what was written, so a new tile is blank.
         const std::size_t used = order_.size();
         if ((used + 1) * kTileCells > pool_.size()) {
-            pool_.resize(std::max(pool_.size() + pool_.size() / 2, (used + 64) * kTileCells), 0.f);
+            pool_.growKeeping((used + 64) * kTileCells);
             groups_.resize(pool_.size() / kTileCells, 0);
         }
         slot = static_cast<std::int32_t>(used);

@@ -7,6 +7,7 @@
 #include "engine/Canvas2D.h"
 #include "render/DrawnTiles.h"
 #include "render/TileRuns.h"
+#include "render/ZeroedFloats.h"
 
 namespace umbrascope::render {
 
@@ -93,7 +94,9 @@ private:
     std::size_t tile(int tx, int ty);
 
     std::vector<Point> pts_;  // the flattened subpath being stroked
-    std::vector<float> pool_;  // held tiles, in the order they were first written
+    // Held tiles, in the order they were first written; the spare room stays untouched, and so
+    // costs no memory, until a tile takes it.
+    ZeroedFloats pool_;
     // Per held tile: bit (row · kGroups + g) set when group g of that row was written. Only
     // those are zeroed again.
     std::vector<std::uint64_t> groups_;

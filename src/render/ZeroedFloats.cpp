@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -30,6 +31,45 @@ void ZeroedFloats::release() {
     data_ = nullptr;
     size_ = 0;
     mapped_ = false;
+}
+
+void ZeroedFloats::growKeeping(std::size_t n) {
+    if (n <= size_) return;
+    const std::size_t want = std::max(n, size_ + size_ / 2);
+#if defined(__linux__)
+    // The kernel moves the pages it holds and adds untouched ones: no copy, and the spare
+    // room costs nothing until it is written.
+    if (mapped_) {
+        void* p = mremap(data_, size_ * sizeof(float), want * sizeof(float), MREMAP_MAYMOVE);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<float*>(p);
+        size_ = want;
+        return;
+    }
+#endif
+    float* old = data_;
+    const std::size_t had = size_;
+    const bool oldMapped = mapped_;
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+    try {
+        reserveZeroed(want);
+    } catch (...) {
+        data_ = old;
+        size_ = had;
+        mapped_ = oldMapped;
+        throw;
+    }
+    if (had > 0) std::memcpy(data_, old, had * sizeof(float));
+    if (old) {
+#if defined(__unix__) || defined(__APPLE__)
+        if (oldMapped) munmap(old, had * sizeof(float));
+        else std::free(old);
+#else
+        std::free(old);
+#endif
+    }
 }
 
 void ZeroedFloats::reserveZeroed(std::size_t n) {

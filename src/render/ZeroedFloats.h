@@ -17,6 +17,8 @@ public:
 
     // At least n floats; the old contents are dropped when it grows, so it must be zero then.
     void reserveZeroed(std::size_t n);
+    // At least n floats, keeping the contents; what it grows by reads zero.
+    void growKeeping(std::size_t n);
 
     std::size_t size() const { return size_; }
     float* data() { return data_; }
