@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
@@ -47,29 +48,13 @@ void ZeroedFloats::growKeeping(std::size_t n) {
         return;
     }
 #endif
-    float* old = data_;
-    const std::size_t had = size_;
-    const bool oldMapped = mapped_;
-    data_ = nullptr;
-    size_ = 0;
-    mapped_ = false;
-    try {
-        reserveZeroed(want);
-    } catch (...) {
-        data_ = old;
-        size_ = had;
-        mapped_ = oldMapped;
-        throw;
-    }
-    if (had > 0) std::memcpy(data_, old, had * sizeof(float));
-    if (old) {
-#if defined(__unix__) || defined(__APPLE__)
-        if (oldMapped) munmap(old, had * sizeof(float));
-        else std::free(old);
-#else
-        std::free(old);
-#endif
-    }
+    // Elsewhere a fresh buffer takes a copy; the old one goes with `fresh`.
+    ZeroedFloats fresh;
+    fresh.reserveZeroed(want);
+    if (size_ > 0) std::memcpy(fresh.data_, data_, size_ * sizeof(float));
+    std::swap(data_, fresh.data_);
+    std::swap(size_, fresh.size_);
+    std::swap(mapped_, fresh.mapped_);
 }
 
 void ZeroedFloats::reserveZeroed(std::size_t n) {
