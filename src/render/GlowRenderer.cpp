@@ -31,22 +31,23 @@ int GlowRenderer::reachFor(double blur) { return static_cast<int>(std::ceil(3 * 
 void GlowRenderer::ensureBuffers(int w, int h) {
     const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     // Grown buffers start zeroed; used parts are zeroed again after every call.
-    m_.reserveZeroed(n);
+    blur_.reserveZeroed(n);
     stride_ = w;
     words_ = ((w + tileW_ - 1) / tileW_ + 63) / 64;
     const auto occ = static_cast<std::size_t>(h) * static_cast<std::size_t>(words_);
     maskOcc_.assign(occ, 0);
+    rowOcc_.assign(static_cast<std::size_t>(words_), 0);
+    // The row the horizontal pass reads, and the reduction's scratch row; a few spare cells let
+    // groups of four run past the end.
+    if (scratch_.size() < static_cast<std::size_t>(w) + 4) scratch_.assign(static_cast<std::size_t>(w) + 4, 0.f);
     hOcc_.assign(occ, 0);
     vOcc_.assign(occ, 0);
 }
 
-void GlowRenderer::reduce(const StrokeRasterizer& cov, double f) {
+void GlowRenderer::reduce(const StrokeRasterizer& cov, double f, int h) {
     const int ox = cov.x0() - grid_.left(), oy = cov.y0() - grid_.top();
     const auto ws = static_cast<std::size_t>(stride_);
-    if (f == 1) {
-        copyToMask(cov, ox, oy);
-        return;
-    }
+    reduced_.reserveZeroed(ws * static_cast<std::size_t>(h));
     // Each device pixel is shared between the four cells around its centre with bilinear
     // weights: a plain box reduction would move a thin line's centre by up to half a cell.
     // Separably: a row is shared along x into a scratch row of cells, which is then added to
@@ -64,7 +65,6 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, double f) {
         cellOf_[static_cast<std::size_t>(x)] = gx;
         weightOf_[static_cast<std::size_t>(x)] = u - static_cast<float>(gx);
     }
-    if (scratch_.size() < ws + 4) scratch_.assign(ws + 4, 0.f);
     float* __restrict tmp = scratch_.data();
     const int* __restrict cellOf = cellOf_.data();
     const float* __restrict weightOf = weightOf_.data();
@@ -72,7 +72,7 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, double f) {
         const float v = (static_cast<float>(y + oy) + 0.5f) * inv - 0.5f;
         const int gy = static_cast<int>(std::floor(v));
         const float wy = v - static_cast<float>(gy);
-        float* top = &m_[static_cast<std::size_t>(gy) * ws];
+        float* top = &reduced_[static_cast<std::size_t>(gy) * ws];
         float* bot = top + ws;
         std::uint64_t* occTop = &maskOcc_[static_cast<std::size_t>(gy * words_)];
         std::uint64_t* occBot = occTop + words_;
@@ -112,29 +112,6 @@ void GlowRenderer::rasterizeOnGrid(const Stroke& stroke, double f, int w, int h)
     const double inv = 1.0 / f;
     coarse_.rasterize(stroke.path, stroke.scale * inv, (stroke.tx - grid_.left()) * inv,
                       (stroke.ty - grid_.top()) * inv, stroke.width * inv, 0, 0, w, h);
-    copyToMask(coarse_, 0, 0);
-    coarse_.clear();
-}
-
-void GlowRenderer::copyToMask(const StrokeRasterizer& cov, int ox, int oy) {
-    // The mask is zero and the coverage's tiles do not overlap: each cell is written once, and
-    // a store does not wait for the mask's line (last touched a frame ago) the way an add would.
-    const auto ws = static_cast<std::size_t>(stride_);
-    for (int y = 0; y < cov.height(); ++y) {
-        float* dst = &m_[static_cast<std::size_t>(y + oy) * ws] + ox;
-        std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>((y + oy) * words_)];
-        cov.forEachSpan(y, [&](int a, int n, const float* src, unsigned groups) {
-            for (; groups != 0; groups &= groups - 1) {
-                const int i = 4 * std::countr_zero(groups);
-                if (i + 4 <= n) {
-                    store4(dst + a + i, load4(src + i));
-                    continue;
-                }
-                for (int k = i; k < n; ++k) dst[a + k] = src[k];
-            }
-            setRun(occ, (a + ox) / tileW_, (a + n - 1 + ox) / tileW_ + 1);
-        });
-    }
 }
 
 void GlowRenderer::buildKernel(double sigma) {
@@ -155,9 +132,34 @@ void GlowRenderer::horizontalRow(int y, int w, float* out) {
     const int grow = (radius_ + tileW_ - 1) / tileW_;
     const int r = radius_;
     const float* k = &kernel_[static_cast<std::size_t>(r)];  // k[-r … r]
-    const float* m = &m_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)];
-    const std::uint64_t* occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
     std::uint64_t* hocc = &hOcc_[static_cast<std::size_t>(y * words_)];
+    // The mask's row: the reduced grid's, or the coverage's row copied into a zeroed row of
+    // cells (its tiles are sparse and it may lie offset in the grid).
+    float* m = nullptr;
+    const std::uint64_t* occ = nullptr;
+    if (source_.coverage) {
+        const StrokeRasterizer& cov = *source_.coverage;
+        const int ox = source_.ox, sy = y - source_.oy;
+        float* row = scratch_.data();
+        std::fill(rowOcc_.begin(), rowOcc_.end(), 0);
+        if (sy >= 0 && sy < cov.height())
+            cov.forEachSpan(sy, [&](int a, int n, const float* src, unsigned groups) {
+                for (; groups != 0; groups &= groups - 1) {
+                    const int i = 4 * std::countr_zero(groups);
+                    if (i + 4 <= n) {
+                        store4(row + ox + a + i, load4(src + i));
+                        continue;
+                    }
+                    for (int c = i; c < n; ++c) row[ox + a + c] = src[c];
+                }
+                setRun(rowOcc_.data(), (a + ox) / tileW_, (a + n - 1 + ox) / tileW_ + 1);
+            });
+        m = row;
+        occ = rowOcc_.data();
+    } else {
+        m = &reduced_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)];
+        occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
+    }
     forEachRun(occ, tiles, [&](int t0, int t1) { setRun(hocc, std::max(0, t0 - grow), std::min(tiles, t1 + grow)); });
     forEachRun(hocc, tiles, [&](int t0, int t1) {
         for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
@@ -181,6 +183,8 @@ void GlowRenderer::horizontalRow(int y, int w, float* out) {
             }
         }
     });
+    // Spent: zero for the next row or shadow.
+    zeroRow(m, occ, w);
 }
 
 void GlowRenderer::blurMask(int w, int h) {
@@ -207,8 +211,7 @@ void GlowRenderer::blurMask(int w, int h) {
         std::uint64_t* vocc = &vOcc_[static_cast<std::size_t>(y * words_)];
         for (int yy = ya; yy <= yb; ++yy)
             for (int i = 0; i < words_; ++i) vocc[i] |= hOcc_[static_cast<std::size_t>(yy * words_ + i)];
-        // The mask's rows up to y + r are spent: the full blur takes their place.
-        float* out = &m_[static_cast<std::size_t>(y) * ws];
+        std::int16_t* out = &blur_[static_cast<std::size_t>(y) * ws];
         const bool inside = ya == y - r && yb == y + r;
         for (int yy = ya; yy <= yb; ++yy) rows[static_cast<std::size_t>(yy - y + r)] = slot(yy);
         const float* const* around = rows.data() + r;  // around[j]: row y + j
@@ -232,8 +235,7 @@ void GlowRenderer::blurMask(int w, int h) {
                         hi += k[yy - y] * load4(q + 4);
                     }
                 }
-                store4(out + x, lo);
-                store4(out + x + 4, hi);
+                storeCells8(out + x, lo * kOne, hi * kOne);
             }
         });
     }
@@ -248,13 +250,14 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, double f, flo
     if (slot < 0) {
         slot = rows_[0].row == other ? 1 : 0;
         UpRow& r = rows_[static_cast<std::size_t>(slot)];
-        if (f > 1)
-            for (const auto& [a, b] : r.filled) std::fill(r.values.data() + a, r.values.data() + b, 0.f);
+        for (const auto& [a, b] : r.filled) std::fill(r.values.data() + a, r.values.data() + b, 0.f);
         r.row = row;
         r.spans.clear();
         r.filled.clear();
-        const float* cells = &m_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
+        const std::int16_t* cells = &blur_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
         const int tiles = (w + tileW_ - 1) / tileW_;
+        // The least cell at or above the threshold.
+        const auto least = static_cast<std::int16_t>(std::clamp(std::ceil(threshold), 1.f, kOne));
         const auto add = [&](std::vector<std::pair<int, int>>& list, int a, int b) {
             // Pixels that interpolate from cells a … b − 1.
             const int lo = std::max(static_cast<int>(std::floor((a - 1) * f)), cols.left());
@@ -270,14 +273,13 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, double f, flo
             // Cells below the threshold cannot lift any pixel by half a level: what is painted
             // ends at the first and last brighter cell. Beyond them a row reads as zero where
             // its neighbour's span is painted.
-            const F4 below = F4{} + threshold;
-            while (a + 4 <= b && !anyAtLeast(load4(cells + a), below)) a += 4;
-            while (a < b && cells[a] < threshold) ++a;
-            while (b - 4 >= a && !anyAtLeast(load4(cells + b - 4), below)) b -= 4;
-            while (b > a && cells[b - 1] < threshold) --b;
+            while (a + 8 <= b && !anyCellAtLeast8(cells + a, least)) a += 8;
+            while (a < b && cells[a] < least) ++a;
+            while (b - 8 >= a && !anyCellAtLeast8(cells + b - 8, least)) b -= 8;
+            while (b > a && cells[b - 1] < least) --b;
             if (a < b) {
                 add(r.spans, a, b);
-                if (f > 1) add(r.filled, a, b);
+                add(r.filled, a, b);
             }
         });
         // Marked once per grid row, for every device row that reads it: those whose centre
@@ -285,31 +287,40 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, double f, flo
         const int top = grid_.top() + static_cast<int>(std::floor((row - 0.5) * f - 0.5));
         const int bottom = grid_.top() + static_cast<int>(std::ceil((row + 1.5) * f - 0.5)) + 1;
         for (const auto& [lo, hi] : r.spans) drawn_->markRect(grid_.left() + lo, top, grid_.left() + hi, bottom);
-        if (f > 1) {
+        {
             float* __restrict out = r.values.data();
             const int* __restrict ci = colIndex_.data();
             const float* __restrict cw = colWeight_.data();
+            // Cells c and c + 1 in the low and high halves of one value.
+            const auto pairAt = [cells](int c) {
+                std::uint32_t v;
+                std::memcpy(&v, cells + c, sizeof v);
+                return static_cast<std::int32_t>(std::endian::native == std::endian::little ? v : std::rotl(v, 16));
+            };
             for (const auto& [a, b] : r.filled) {
                 // Each column blends the two cells its table names, four columns at a time.
                 int i = a;
                 for (; i + 4 <= b; i += 4) {
-                    const F4 lo{cells[ci[i]], cells[ci[i + 1]], cells[ci[i + 2]], cells[ci[i + 3]]};
-                    const F4 hi{cells[ci[i] + 1], cells[ci[i + 1] + 1], cells[ci[i + 2] + 1], cells[ci[i + 3] + 1]};
-                    store4(out + i, lo + load4(cw + i) * (hi - lo));
+                    // A column's two cells are neighbours: one load takes both.
+                    const I4 pair{pairAt(ci[i]), pairAt(ci[i + 1]), pairAt(ci[i + 2]), pairAt(ci[i + 3])};
+                    const F4 l = __builtin_convertvector(pair & 0xffff, F4);
+                    store4(out + i, l + load4(cw + i) * (__builtin_convertvector(pair >> 16, F4) - l));
                 }
-                for (; i < b; ++i) out[i] = cells[ci[i]] + cw[i] * (cells[ci[i] + 1] - cells[ci[i]]);
+                for (; i < b; ++i) {
+                    const float l = cells[ci[i]];
+                    out[i] = l + cw[i] * (static_cast<float>(cells[ci[i] + 1]) - l);
+                }
             }
         }
     }
-    const UpRow& r = rows_[static_cast<std::size_t>(slot)];
-    return f > 1 ? r.values.data() : &m_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
+    return rows_[static_cast<std::size_t>(slot)].values.data();
 }
 
 void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
     Shadow& sh = shadow_;
     const int w = sh.w;
     const double f = sh.f;
-    sh.scale = static_cast<float>(alpha * 255.0);
+    sh.scale = static_cast<float>(alpha * 255.0 / kOne);
     sh.color = BlendColor::of(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
     // Below half a level a pixel would round back to itself.
     sh.threshold = 0.25f / sh.scale;
@@ -320,7 +331,7 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
         row.spans.clear();
         row.row = -1;
     }
-    if (f > 1) {
+    {
         // Where each column samples the grid: the cell to its left (the grid has a spare
         // column on the right) and the weight of the next one.
         colIndex_.resize(n);
@@ -385,12 +396,14 @@ void GlowRenderer::compositeRow(QImage& target, int Y, const DrawnTiles& drawn) 
     }
 }
 
-void GlowRenderer::zeroRow(float* cells, const std::uint64_t* occupied, int w) const {
+template <class T>
+void GlowRenderer::zeroRow(T* cells, const std::uint64_t* occupied, int w) const {
     forEachRun(occupied, (w + tileW_ - 1) / tileW_,
-               [&](int t0, int t1) { std::fill(cells + t0 * tileW_, cells + std::min(w, t1 * tileW_), 0.f); });
+               [&](int t0, int t1) { std::fill(cells + t0 * tileW_, cells + std::min(w, t1 * tileW_), T{}); });
 }
 
-void GlowRenderer::zeroTiles(ZeroedFloats& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const {
+void GlowRenderer::zeroTiles(ZeroedBuffer<std::int16_t>& cells, const std::vector<std::uint64_t>& occupied, int w,
+                             int h) const {
     for (int y = 0; y < h; ++y)
         zeroRow(&cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)],
                 &occupied[static_cast<std::size_t>(y * words_)], w);
@@ -424,8 +437,15 @@ QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const St
     while ((w + tileW_ - 1) / tileW_ > 512) tileW_ *= 2;
     w = (w + tileW_ - 1) / tileW_ * tileW_;
     ensureBuffers(w, h);
-    if (stroke && f > 1) rasterizeOnGrid(*stroke, f, w, h);
-    else reduce(coverage, f);
+    if (stroke && f > 1) {
+        rasterizeOnGrid(*stroke, f, w, h);
+        source_ = {&coarse_, 0, 0};
+    } else if (f == 1) {
+        source_ = {&coverage, coverage.x0() - grid_.left(), coverage.y0() - grid_.top()};
+    } else {
+        reduce(coverage, f, h);
+        source_ = {};
+    }
 
     // Bilinear sharing into cells and bilinear upsampling each widen the curve a little
     // (variance f²/6 in device pixels each); the grid's blur takes that much less.
@@ -437,6 +457,8 @@ QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const St
         kernel_.assign(1, 1.f);
     }
     blurMask(w, h);
+    coarse_.clear();
+    source_ = {};
     shadow_.w = w;
     shadow_.h = h;
     shadow_.f = f;
@@ -448,7 +470,7 @@ QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const St
 void GlowRenderer::finish() {
     if (shadow_.area.isEmpty()) return;
     // The full blur, which also covers every cell the mask used.
-    zeroTiles(m_, vOcc_, shadow_.w, shadow_.h);
+    zeroTiles(blur_, vOcc_, shadow_.w, shadow_.h);
     shadow_.area = QRect();
 }
 

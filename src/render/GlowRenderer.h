@@ -10,13 +10,14 @@
 #include "render/DrawnTiles.h"
 #include "render/PixelBlend.h"
 #include "render/StrokeRasterizer.h"
-#include "render/ZeroedFloats.h"
+#include "render/ZeroedBuffer.h"
 
 namespace umbrascope::render {
 
 // Paints the blurred shadow of a rasterised stroke: its coverage, box-reduced to a coarser
-// grid when the blur is wide, blurred by a separable Gaussian in single-precision floats over
-// only the tiles the stroke reaches, and composited source-over at device resolution.
+// grid when the blur is wide and held in 16-bit cells, blurred by a separable Gaussian in
+// single-precision floats over only the tiles the stroke reaches, and composited source-over
+// at device resolution.
 // Buffers are kept between calls, so one renderer per canvas makes steady frames
 // allocation-free.
 class GlowRenderer {
@@ -59,7 +60,7 @@ public:
     static double boundedBlur(double blur);
 
     // Cells of blur grid held, for checking that work stays bounded.
-    std::size_t bufferedCells() const { return m_.size(); }
+    std::size_t bufferedCells() const { return blur_.size(); }
 
     // How much coarser than the device the blur grid is for a given sigma.
     static double downscaleFor(double sigma);
@@ -72,25 +73,37 @@ private:
 
     void ensureBuffers(int w, int h);
     void buildKernel(double sigma);
-    void reduce(const StrokeRasterizer& coverage, double f);
-    // Adds the stroke rasterised at the grid's resolution to the mask.
+    // Shares the device's coverage into the grid of floats (h rows).
+    void reduce(const StrokeRasterizer& coverage, double f, int h);
+    // Rasterises the stroke at the grid's resolution, as the mask.
     void rasterizeOnGrid(const Stroke& stroke, double f, int w, int h);
-    // Writes coverage, its grid offset by (ox, oy) cells, into the zeroed mask.
-    void copyToMask(const StrokeRasterizer& coverage, int ox, int oy);
     // Blurs grid row y of the mask along x into `out`.
     void horizontalRow(int y, int w, float* out);
-    // Blurs the mask along x, then along y into the mask's place.
+    // Blurs the mask along x, then along y into the full blur.
     void blurMask(int w, int h);
     void startComposite(double r, double g, double b, double alpha);
     const float* upsampledRow(int row, int other, int w, double f, float threshold, const QRect& cols);
     // Zeroes the tiles of a row of w cells that its flags mark.
-    void zeroRow(float* cells, const std::uint64_t* occupied, int w) const;
+    template <class T>
+    void zeroRow(T* cells, const std::uint64_t* occupied, int w) const;
     // Zeroes the tiles of `cells` (w × h) that `occupied` flags.
-    void zeroTiles(ZeroedFloats& cells, const std::vector<std::uint64_t>& occupied, int w, int h) const;
+    void zeroTiles(ZeroedBuffer<std::int16_t>& cells, const std::vector<std::uint64_t>& occupied, int w,
+                   int h) const;
 
-    // The mask, then (once the horizontal pass has read it) the full blur; and the rows of the
-    // horizontal blur the vertical pass reads at once, perhaps shared. Zero between calls.
-    ZeroedFloats m_;
+    // The full blur holds coverage in units of 1/kOne: the glow is drawn at 8 bits, and 16-bit
+    // cells halve the grid's memory and the lines each pass moves.
+    static constexpr float kOne = 32767;
+    // The mask the horizontal pass reads, a row at a time: coverage rasterised onto the grid
+    // (or onto the device's, offset in the grid), read from its sparse tiles; or, where the
+    // device's coverage is reduced, a grid of floats.
+    struct Source {
+        const StrokeRasterizer* coverage = nullptr;
+        int ox = 0, oy = 0;
+    } source_;
+    ZeroedFloats reduced_;
+    // The full blur; and the rows of the horizontal blur the vertical pass reads at once,
+    // perhaps shared. Zero between calls.
+    ZeroedBuffer<std::int16_t> blur_;
     std::shared_ptr<ZeroedFloats> h_;
     std::vector<float> kernel_;
     int radius_ = 0;
@@ -98,6 +111,7 @@ private:
     int words_ = 1;  // 64-bit words of tile flags per row
     int stride_ = 0;
     std::vector<std::uint64_t> maskOcc_, hOcc_, vOcc_;
+    std::vector<std::uint64_t> rowOcc_;  // the tiles of the mask row being read
     std::vector<const float*> rowPointers_;  // the horizontal blur's rows around the one blurred
     QRect grid_;  // device rectangle the blur grid covers
     std::vector<int> colIndex_;

@@ -78,4 +78,32 @@ using U4 = std::uint32_t __attribute__((vector_size(16)));
 #endif
 }
 
+// Four 16-bit cells of a fixed-point grid.
+using S4 = std::int16_t __attribute__((vector_size(8)));
+
+// True when any of eight cells is at least t.
+[[gnu::always_inline]] inline bool anyCellAtLeast8(const std::int16_t* p, std::int16_t t) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_movemask_epi8(_mm_cmpgt_epi16(v, _mm_set1_epi16(static_cast<short>(t - 1)))) != 0;
+#else
+    for (int i = 0; i < 8; ++i)
+        if (p[i] >= t) return true;
+    return false;
+#endif
+}
+
+// Stores a and b (at least zero) to eight cells, rounded and held at 32767.
+[[gnu::always_inline]] inline void storeCells8(std::int16_t* p, F4 a, F4 b) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+#else
+    const F4 top = F4{} + 32767.f;
+    const S4 lo = __builtin_convertvector(__builtin_convertvector(vmin(a, top) + 0.5f, I4), S4);
+    const S4 hi = __builtin_convertvector(__builtin_convertvector(vmin(b, top) + 0.5f, I4), S4);
+    std::memcpy(p, &lo, sizeof lo);
+    std::memcpy(p + 4, &hi, sizeof hi);
+#endif
+}
+
 }  // namespace umbrascope::render

@@ -7,7 +7,7 @@
 #include "engine/Canvas2D.h"
 #include "render/DrawnTiles.h"
 #include "render/TileRuns.h"
-#include "render/ZeroedFloats.h"
+#include "render/ZeroedBuffer.h"
 
 namespace umbrascope::render {
 

@@ -51,7 +51,7 @@ Profile shadowProfile(double width, double blur, double centreY, double alpha = 
 
 TEST(Glow, MatchesATrueGaussianForThinLines) {
     for (double width : {2.0, 3.0, 4.0})
-        for (double blur : {7.0, 10.0, 14.0, 20.0, 28.0})
+        for (double blur : {4.0, 7.0, 10.0, 14.0, 20.0, 28.0})
             for (double centre : {200.5, 200.0, 200.25}) {
                 const Profile p = shadowProfile(width, blur, centre);
                 const double sigma = blur / 2;
