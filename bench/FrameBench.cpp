@@ -46,7 +46,7 @@ engine::UniformSource seededSource() {
 void runFrames(benchmark::State& state, const VyrnSettings& s, int w, int h, bool paced = false) {
     preview::FrameDriver driver(s, {seededSource(), PlaybackStore::none()}, &library());
     QRegion changed;
-    long long area = 0;
+    long long area = 0, rects = 0;
     for (auto _ : state) {
         if (paced) {
             state.PauseTiming();
@@ -56,10 +56,13 @@ void runFrames(benchmark::State& state, const VyrnSettings& s, int w, int h, boo
         driver.engine().step(1000.0 / 60);
         benchmark::DoNotOptimize(driver.frame(QSizeF(w, h), 1.0, &changed).constBits());
         for (const QRect& r : changed) area += static_cast<long long>(r.width()) * r.height();
+        rects += changed.rectCount();
     }
     // Share of the surface redrawn per frame.
     state.counters["redrawn"] = benchmark::Counter(
         static_cast<double>(area) / (static_cast<double>(w) * h * static_cast<double>(state.iterations())));
+    // Rectangles presented per frame: each is a request of its own to the display server.
+    state.counters["rects"] = benchmark::Counter(static_cast<double>(rects) / static_cast<double>(state.iterations()));
 }
 
 // Args: preset index (classic, chill, lively, orvel), width, height.
