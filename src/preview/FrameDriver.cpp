@@ -338,32 +338,45 @@ QRegion FrameDriver::update(QImage& target) {
     for (const auto& r : previousOverlays_) markTiles(r);
     previousOverlays_ = overlays;
 
-    // Runs of tiles flagged in this frame or the last, per row, in device pixels.
-    const auto runs = [&](std::vector<QRect>& out) {
+    // Runs of tiles flagged in this frame or the last, per band of `band` rows, in device pixels.
+    const auto runs = [&](std::vector<QRect>& out, int band) {
         out.clear();
         const std::uint8_t* a = current_.data();
         const std::uint8_t* b = previous_.data();
-        const auto at = [&](std::size_t i) { return (a[i] | b[i]) != 0; };
-        for (int y = 0; y < rows_; ++y) {
+        for (int y = 0; y < rows_; y += band) {
+            const int n = std::min(band, rows_ - y);
             const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(cols_);
+            const auto cols = static_cast<std::size_t>(cols_);
+            const auto at = [&](int x) {
+                for (int k = 0; k < n; ++k) {
+                    const std::size_t i = row + static_cast<std::size_t>(k) * cols + static_cast<std::size_t>(x);
+                    if ((a[i] | b[i]) != 0) return true;
+                }
+                return false;
+            };
             for (int x = 0; x < cols_;) {
                 // Most of a row is empty: eight tiles at a time past it.
                 if (x + 8 <= cols_) {
-                    std::uint64_t wa, wb;
-                    std::memcpy(&wa, a + row + x, 8);
-                    std::memcpy(&wb, b + row + x, 8);
-                    if ((wa | wb) == 0) {
+                    std::uint64_t any = 0;
+                    for (int k = 0; k < n; ++k) {
+                        std::uint64_t wa, wb;
+                        const std::size_t i = row + static_cast<std::size_t>(k) * cols + static_cast<std::size_t>(x);
+                        std::memcpy(&wa, a + i, 8);
+                        std::memcpy(&wb, b + i, 8);
+                        any |= wa | wb;
+                    }
+                    if (any == 0) {
                         x += 8;
                         continue;
                     }
                 }
-                if (!at(row + x)) {
+                if (!at(x)) {
                     ++x;
                     continue;
                 }
                 const int start = x;
-                while (x < cols_ && at(row + x)) ++x;
-                out.push_back(QRect(start * kTile, y * kTile, (x - start) * kTile, kTile));
+                while (x < cols_ && at(x)) ++x;
+                out.push_back(QRect(start * kTile, y * kTile, (x - start) * kTile, n * kTile));
             }
         }
     };
@@ -375,7 +388,7 @@ QRegion FrameDriver::update(QImage& target) {
     const auto& ops = recorded_.ops();
     const bool backgroundFirst =
         !ops.empty() && ops.front() == CanvasRecorder::Op::fillRect && isBackground(recorded_.fills().front());
-    runs(devices_);
+    runs(devices_, 1);
     QPainter painter(&target);
     canvas_.begin(painter);
     canvas_.setDeferred(true);
@@ -393,9 +406,11 @@ QRegion FrameDriver::update(QImage& target) {
     }
 
     // The damage: what this frame and the last drew, in surface units.
-    runs(devices_);
-    std::swap(current_, previous_);
-    if (devices_.empty()) return {};
+    runs(devices_, 1);
+    if (devices_.empty()) {
+        std::swap(current_, previous_);
+        return {};
+    }
     QRegion changed;
     if (dpr == 1) {
         changed.setRects(devices_.data(), static_cast<int>(devices_.size()));
@@ -412,7 +427,17 @@ QRegion FrameDriver::update(QImage& target) {
         canvas_.setDeferred(false);
     }
     paintOverlays(painter, plan);
-    return changed;
+    if (dpr != 1 || kPresentBand == 1) {
+        std::swap(current_, previous_);
+        return changed;
+    }
+    // Presented in taller bands: each rectangle is a request of its own to the display server,
+    // and a band of rows costs it less than each row apart.
+    runs(devices_, kPresentBand);
+    std::swap(current_, previous_);
+    QRegion presented;
+    presented.setRects(devices_.data(), static_cast<int>(devices_.size()));
+    return presented & QRectF(QPointF(0, 0), size).toAlignedRect();
 }
 
 const QImage& FrameDriver::frame(QSizeF size, qreal dpr, QRegion* changed) {

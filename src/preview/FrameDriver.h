@@ -46,6 +46,8 @@ public:
 
     // Side of the square tiles damage is tracked in, in device pixels.
     static constexpr int kTile = 16;
+    // Rows of tiles that update() returns as one band.
+    static constexpr int kPresentBand = 2;
 
     // The engine runs over the shared library unless another one (outliving the driver) is given.
     explicit FrameDriver(const VyrnSettings& settings, engine::EngineOptions options = {}, const VyrnDataset* dataset = nullptr,
@@ -86,7 +88,8 @@ public:
     void paint(QPainter& painter, QSizeF size);
 
     // Brings `target` up to date with the current frame and returns what changed, in surface
-    // units (the image's size over its pixel ratio). The image must be drawn only by this
+    // units (the image's size over its pixel ratio), in few rectangles: it may take in some
+    // pixels that did not change. The image must be drawn only by this
     // driver between calls; a different image, size, ratio or background redraws it whole.
     // Fast with Format_RGB32 or Format_ARGB32_Premultiplied.
     QRegion update(QImage& target);
