@@ -14,10 +14,9 @@
 
 namespace umbrascope::render {
 
-// Paints the blurred shadow of a rasterised stroke: its coverage, box-reduced to a coarser
-// grid when the blur is wide and held in 16-bit cells, blurred by a separable Gaussian in
-// single-precision floats over only the tiles the stroke reaches, and composited source-over
-// at device resolution.
+// Paints the blurred shadow of a rasterised stroke: its coverage, on a coarser grid when the
+// blur is wide, blurred by a separable Gaussian in single-precision floats over only the tiles
+// the stroke reaches into 16-bit cells, and composited source-over at device resolution.
 // Buffers are kept between calls, so one renderer per canvas makes steady frames
 // allocation-free.
 class GlowRenderer {
