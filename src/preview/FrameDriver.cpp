@@ -427,17 +427,15 @@ QRegion FrameDriver::update(QImage& target) {
         canvas_.setDeferred(false);
     }
     paintOverlays(painter, plan);
-    if (dpr != 1 || kPresentBand == 1) {
-        std::swap(current_, previous_);
-        return changed;
+    if (dpr == 1) {
+        // Presented in taller bands: each rectangle is a request of its own to the display
+        // server, and a band of rows costs it less than each row apart.
+        runs(devices_, kPresentBand);
+        changed.setRects(devices_.data(), static_cast<int>(devices_.size()));
+        changed &= target.rect();
     }
-    // Presented in taller bands: each rectangle is a request of its own to the display server,
-    // and a band of rows costs it less than each row apart.
-    runs(devices_, kPresentBand);
     std::swap(current_, previous_);
-    QRegion presented;
-    presented.setRects(devices_.data(), static_cast<int>(devices_.size()));
-    return presented & QRectF(QPointF(0, 0), size).toAlignedRect();
+    return changed;
 }
 
 const QImage& FrameDriver::frame(QSizeF size, qreal dpr, QRegion* changed) {

@@ -35,7 +35,6 @@ void GlowRenderer::ensureBuffers(int w, int h) {
     stride_ = w;
     words_ = ((w + tileW_ - 1) / tileW_ + 63) / 64;
     const auto occ = static_cast<std::size_t>(h) * static_cast<std::size_t>(words_);
-    maskOcc_.assign(occ, 0);
     rowOcc_.assign(static_cast<std::size_t>(words_), 0);
     // The row the horizontal pass reads, and the reduction's scratch row; a few spare cells let
     // groups of four run past the end.
@@ -48,6 +47,7 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, double f, int h) {
     const int ox = cov.x0() - grid_.left(), oy = cov.y0() - grid_.top();
     const auto ws = static_cast<std::size_t>(stride_);
     reduced_.reserveZeroed(ws * static_cast<std::size_t>(h));
+    maskOcc_.assign(static_cast<std::size_t>(h) * static_cast<std::size_t>(words_), 0);
     // Each device pixel is shared between the four cells around its centre with bilinear
     // weights: a plain box reduction would move a thin line's centre by up to half a cell.
     // Separably: a row is shared along x into a scratch row of cells, which is then added to
