@@ -44,6 +44,8 @@ void buildPath(const CanvasPath& src, QPainterPath& out) {
 }
 
 constexpr double kFar = 1e9;
+// Rows ahead of the one being drawn whose pixels are fetched early.
+constexpr int kAhead = 4;
 
 // The pixels a box covers, clamped to where ints stay exact, or nothing when it is not finite.
 std::optional<QRect> pixelBounds(const StrokeRasterizer::Box& box) {
@@ -154,6 +156,17 @@ void QPainterCanvas::flush() {
             std::erase_if(active, [&](const QRect& r) { return r.bottom() < Y; });
             auto* px = reinterpret_cast<std::uint32_t*>(target.scanLine(Y));
             for (const QRect& r : active) std::fill(px + r.left(), px + r.right() + 1, fillPixel_);
+            // A row's runs are a few lines each, too short for the hardware to see a stream:
+            // the lines of a row a little further down are fetched while this one is drawn.
+            if (Y + kAhead <= bottom) {
+                const auto* ahead = reinterpret_cast<const char*>(target.constScanLine(Y + kAhead));
+                for (const QRect& r : active) {
+                    if (r.bottom() < Y + kAhead) continue;
+                    const char* end = ahead + 4 * (r.right() + 1);
+                    for (const char* p = ahead + 4 * r.left(); p < end; p += 64) __builtin_prefetch(p, 1, 3);
+                    __builtin_prefetch(end - 1, 1, 3);
+                }
+            }
         }
         for (std::size_t i = 0; i < pending_; ++i) {
             Layer& l = *layers_[i];
