@@ -53,6 +53,7 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, double f, int h) {
     // Separably: a row is shared along x into a scratch row of cells, which is then added to
     // the two grid rows around it.
     const float inv = 1.0f / static_cast<float>(f);
+    // The cells stay in the coverage's units of 1/kOne.
     const float share = inv * inv;
     const auto cw = static_cast<std::size_t>(cov.width());
     if (cellOf_.size() < cw) {
@@ -76,14 +77,14 @@ void GlowRenderer::reduce(const StrokeRasterizer& cov, double f, int h) {
         float* bot = top + ws;
         std::uint64_t* occTop = &maskOcc_[static_cast<std::size_t>(gy * words_)];
         std::uint64_t* occBot = occTop + words_;
-        cov.forEachSpan(y, [&](int a, int n, const float* src, unsigned groups) {
+        cov.forEachSpan(y, [&](int a, int n, const std::int16_t* src, unsigned groups) {
             const int b = a + n;
             if (groups == 0) return;
             // Most of a tile is empty: only the groups the stroke wrote are shared out.
             for (; groups != 0; groups &= groups - 1) {
                 const int i = 4 * std::countr_zero(groups);
                 for (int x = a + i; x < std::min(b, a + i + 4); ++x) {
-                    const float c = src[x - a];
+                    const float c = static_cast<float>(src[x - a]);
                     const float wx = weightOf[x];
                     tmp[cellOf[x]] += c * (1 - wx);
                     tmp[cellOf[x] + 1] += c * wx;
@@ -143,11 +144,11 @@ void GlowRenderer::horizontalRow(int y, int w, float* out) {
         float* row = scratch_.data();
         std::fill(rowOcc_.begin(), rowOcc_.end(), 0);
         if (sy >= 0 && sy < cov.height())
-            cov.forEachSpan(sy, [&](int a, int n, const float* src, unsigned groups) {
+            cov.forEachSpan(sy, [&](int a, int n, const std::int16_t* src, unsigned groups) {
                 for (; groups != 0; groups &= groups - 1) {
                     const int i = 4 * std::countr_zero(groups);
                     if (i + 4 <= n) {
-                        store4(row + ox + a + i, load4(src + i));
+                        store4(row + ox + a + i, loadCells4(src + i));
                         continue;
                     }
                     for (int c = i; c < n; ++c) row[ox + a + c] = src[c];
@@ -235,7 +236,7 @@ void GlowRenderer::blurMask(int w, int h) {
                         hi += k[yy - y] * load4(q + 4);
                     }
                 }
-                storeCells8(out + x, lo * kOne, hi * kOne);
+                storeCells8(out + x, lo, hi);
             }
         });
     }

@@ -89,9 +89,9 @@ private:
     void zeroTiles(ZeroedBuffer<std::int16_t>& cells, const std::vector<std::uint64_t>& occupied, int w,
                    int h) const;
 
-    // The full blur holds coverage in units of 1/kOne: the glow is drawn at 8 bits, and 16-bit
-    // cells halve the grid's memory and the lines each pass moves.
-    static constexpr float kOne = 32767;
+    // The masks and the full blur hold coverage in the rasteriser's units of 1/kOne: the glow
+    // is drawn at 8 bits, and 16-bit cells halve the grid's memory and the lines each pass moves.
+    static constexpr float kOne = StrokeRasterizer::kOne;
     // The mask the horizontal pass reads, a row at a time: coverage rasterised onto the grid
     // (or onto the device's, offset in the grid), read from its sparse tiles; or, where the
     // device's coverage is reduced, a grid of floats.

@@ -316,7 +316,8 @@ void QPainterCanvas::CoverageBlend::row(int Y) const {
     const StrokeRasterizer& c = *coverage;
     const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
     std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(bits + Y * stride) + c.x0();
-    c.forEachSpan(Y - c.y0(), [&](int x, int n, const float* cov, unsigned groups) {
+    const float perCell = a / StrokeRasterizer::kOne;
+    c.forEachSpan(Y - c.y0(), [&](int x, int n, const std::int16_t* cov, unsigned groups) {
         // The coverage was written a whole frame's work ago and is rarely still in cache: the
         // next rows of the tile are fetched while this one blends.
         __builtin_prefetch(cov + 2 * StrokeRasterizer::kTile);
@@ -326,16 +327,16 @@ void QPainterCanvas::CoverageBlend::row(int Y) const {
             for (; groups != 0; groups &= groups - 1) {
                 const int i = x + 4 * std::countr_zero(groups);
                 if (i + 4 <= xb) {
-                    blendOver4(px + i, load4(cov + (i - x)) * a, color);
+                    blendOver4(px + i, loadCells4(cov + (i - x)) * perCell, color);
                     continue;
                 }
                 for (int k = i; k < xb; ++k)
-                    if (const float v = cov[k - x]; v > 0) px[k] = blendOver(px[k], v * a, color);
+                    if (const int v = cov[k - x]; v > 0) px[k] = blendOver(px[k], static_cast<float>(v) * perCell, color);
             }
             return;
         }
         for (int i = xa; i < xb; ++i)
-            if (const float v = cov[i - x]; v > 0) px[i] = blendOver(px[i], v * a, color);
+            if (const int v = cov[i - x]; v > 0) px[i] = blendOver(px[i], static_cast<float>(v) * perCell, color);
     });
 }
 

@@ -93,6 +93,50 @@ using S4 = std::int16_t __attribute__((vector_size(8)));
 #endif
 }
 
+// Four cells as floats.
+[[gnu::always_inline]] inline F4 loadCells4(const std::int16_t* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+#else
+    S4 v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, F4);
+#endif
+}
+
+// v (0 to 32767) rounded to four cells.
+[[gnu::always_inline]] inline S4 toCells4(F4 v) {
+#if defined(__SSE2__)
+    const __m128i c = _mm_cvtps_epi32(v);
+    S4 out;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), _mm_packs_epi32(c, c));
+    return out;
+#else
+    return __builtin_convertvector(__builtin_convertvector(v + 0.5f, I4), S4);
+#endif
+}
+
+[[gnu::always_inline]] inline void storeCells4(std::int16_t* p, F4 v) {
+    const S4 c = toCells4(v);
+    std::memcpy(p, &c, sizeof c);
+}
+
+// Each of four cells raised to v (0 to 32767, rounded) where that is more.
+[[gnu::always_inline]] inline void maxCells4(std::int16_t* p, F4 v) {
+#if defined(__SSE2__)
+    const __m128i c = _mm_packs_epi32(_mm_cvtps_epi32(v), _mm_setzero_si128());
+    const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_max_epi16(c, old));
+#else
+    S4 old;
+    std::memcpy(&old, p, sizeof old);
+    const S4 c = toCells4(v);
+    const S4 out = c > old ? c : old;
+    std::memcpy(p, &out, sizeof out);
+#endif
+}
+
 // Stores a and b (at least zero) to eight cells, rounded and held at 32767.
 [[gnu::always_inline]] inline void storeCells8(std::int16_t* p, F4 a, F4 b) {
 #if defined(__SSE2__)

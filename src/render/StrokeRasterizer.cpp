@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "render/Simd.h"
 #include "render/TileRuns.h"
@@ -96,17 +97,18 @@ void StrokeRasterizer::rasterizeBlurred(const CanvasPath& path, double scale, do
     profile_[kProfileSteps + 1] = profile_[kProfileSteps];
     const float* table = profile_.data();
     const F4 steps = F4{} + static_cast<float>(kProfileSteps);
+    const F4 perCell = steps / kOne;
     for (std::size_t slot = 0; slot < order_.size(); ++slot) {
-        float* cells = &pool_[slot * kTileCells];
+        std::int16_t* cells = &pool_[slot * kTileCells];
         for (std::uint64_t g = groups_[slot]; g != 0; g &= g - 1) {
-            float* p = cells + 4 * std::countr_zero(g);
-            const F4 at = vmin(load4(p) * steps, steps);
+            std::int16_t* p = cells + 4 * std::countr_zero(g);
+            const F4 at = vmin(loadCells4(p) * perCell, steps);
             F4 out;
             for (int k = 0; k < 4; ++k) {
                 const int j = static_cast<int>(at[k]);
                 out[k] = table[j] + (at[k] - static_cast<float>(j)) * (table[j + 1] - table[j]);
             }
-            store4(p, out);
+            storeCells4(p, out * kOne);
         }
     }
 }
@@ -280,7 +282,7 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
     const F4 stepPerp = F4{} + -uy * 4, stepAlong = F4{} + ux * 4;
     const F4 perpLane = -uy * lane, alongLane = ux * lane;
     const F4 rv = F4{} + fr, ramp = F4{} + static_cast<float>(ramp_);
-    const F4 gain = F4{} + static_cast<float>(gain_), one = F4{} + 1.0f, zero{};
+    const F4 gain = F4{} + static_cast<float>(gain_) * kOne, one = F4{} + 1.0f, zero{};
     for (int y = ya; y < yb; ++y) {
         const float pyc = static_cast<float>(y + 0.5 - ayGrid);
         // Only the columns of this row within r of the segment: a long slanted segment costs
@@ -306,7 +308,7 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
         const std::uint64_t rowGroup = std::uint64_t{1} << ((y % kTile) * kGroups);
         const int ty = y / kTile;
         int heldTx = -1;
-        float* cells = nullptr;
+        std::int16_t* cells = nullptr;
         std::uint64_t* written = nullptr;
         for (int x = ga; x < rb; x += 4) {
             const F4 beyond = vmax(vmax(-fromA, -toB), zero);
@@ -321,8 +323,7 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
                     cells = &pool_[slot * kTileCells + inTile];
                     written = &groups_[slot];
                 }
-                float* p = cells + (x - t * kTile);
-                store4(p, vmax(load4(p), c));
+                maxCells4(cells + (x - t * kTile), c);
                 *written |= rowGroup << ((x - t * kTile) / 4);
             }
             perp += stepPerp;
@@ -354,7 +355,8 @@ float StrokeRasterizer::at(int x, int y) const {
     const std::int32_t slot =
         index_[static_cast<std::size_t>(y / kTile) * static_cast<std::size_t>(tilesX_) + static_cast<std::size_t>(x / kTile)];
     if (slot < 0) return 0;
-    return pool_[static_cast<std::size_t>(slot) * kTileCells + static_cast<std::size_t>(y % kTile * kTile + x % kTile)];
+    return pool_[static_cast<std::size_t>(slot) * kTileCells + static_cast<std::size_t>(y % kTile * kTile + x % kTile)] /
+           kOne;
 }
 
 void StrokeRasterizer::markWritten(const DrawnTiles& drawn) const {
@@ -382,8 +384,8 @@ void StrokeRasterizer::markWritten(const DrawnTiles& drawn) const {
 void StrokeRasterizer::clear() {
     // Most of a tile lies beside the stroke: only the groups written are zeroed.
     for (std::size_t slot = 0; slot < order_.size(); ++slot) {
-        float* cells = &pool_[slot * kTileCells];
-        for (std::uint64_t g = groups_[slot]; g != 0; g &= g - 1) store4(cells + 4 * std::countr_zero(g), F4{});
+        std::int16_t* cells = &pool_[slot * kTileCells];
+        for (std::uint64_t g = groups_[slot]; g != 0; g &= g - 1) std::memset(cells + 4 * std::countr_zero(g), 0, 8);
         groups_[slot] = 0;
     }
     for (const std::int32_t at : order_) index_[static_cast<std::size_t>(at)] = -1;

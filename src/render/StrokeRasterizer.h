@@ -18,10 +18,13 @@ namespace umbrascope::render {
 //
 // The grid is stored in square tiles of kTile × kTile cells, each contiguous, and only tiles
 // the stroke reaches are held: memory follows the stroke's length rather than its box, and the
-// cells a segment writes lie together in a few kilobytes.
+// cells a segment writes lie together in a few kilobytes. A cell holds coverage in units of
+// 1/kOne in 16 bits: far finer than the 8 bits of a pixel, and half the lines of floats, which
+// matters because a frame's tiles are mostly fetched cold.
 class StrokeRasterizer {
 public:
     static constexpr int kTile = 16;
+    static constexpr float kOne = 32767;
 
     // Rasterises `path` (device pixels, after `scale` and the offset (tx, ty) are applied)
     // onto the grid of device pixels [x0, x0 + w) × [y0, y0 + h), replacing what it held.
@@ -50,7 +53,7 @@ public:
     void markWritten(const DrawnTiles& drawn) const;
 
     // Calls fn(x, n, cells, groups) for each held stretch of grid row y, left to right: columns
-    // [x, x + n) of the grid, with cells[0 … n) their coverage. x is a multiple of kTile, and
+    // [x, x + n) of the grid, with cells[0 … n) their coverage (std::int16_t, in units of 1/kOne). x is a multiple of kTile, and
     // cells may be read in groups of four up to the next multiple of four past n. Bit g of
     // `groups` is set when cells [4g, 4g + 4) may hold coverage; the others are zero.
     template <class Fn>
@@ -96,7 +99,7 @@ private:
     std::vector<Point> pts_;  // the flattened subpath being stroked
     // Held tiles, in the order they were first written; the spare room stays untouched, and so
     // costs no memory, until a tile takes it.
-    ZeroedFloats pool_;
+    ZeroedBuffer<std::int16_t> pool_;
     // Per held tile: bit (row · kGroups + g) set when group g of that row was written. Only
     // those are zeroed again.
     std::vector<std::uint64_t> groups_;

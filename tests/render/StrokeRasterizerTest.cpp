@@ -63,7 +63,8 @@ TEST(StrokeRasterizer, CoverageAcrossALineIsItsWidthAndSitsOnIt) {
             line.quadTo(30, y, 55, y);
             StrokeRasterizer r;
             r.rasterize(line, 1, 0, 0, width, 0, 0, 60, 40);
-            EXPECT_NEAR(columnSum(r, 30), width, 1e-6) << width << " at " << y;
+            // Each cell rounds to 1/32767.
+            EXPECT_NEAR(columnSum(r, 30), width, 1e-4) << width << " at " << y;
             double centre = 0;
             for (int row = 0; row < 40; ++row) centre += (row + 0.5) * r.at(30, row);
             EXPECT_NEAR(centre / width, y, 0.1) << width << " at " << y;
@@ -177,11 +178,11 @@ TEST(StrokeRasterizer, EveryPixelTakesItsDistanceToTheNearestSegment) {
         int unmarked = 0;
         for (int y = 0; y < r.height(); ++y) {
             int end = 0;
-            r.forEachSpan(y, [&](int x, int n, const float* v, unsigned groups) {
+            r.forEachSpan(y, [&](int x, int n, const std::int16_t* v, unsigned groups) {
                 EXPECT_GE(x, end);
                 end = x + n;
                 for (int i = 0; i < n; ++i) {
-                    if ((groups >> (i / 4)) & 1) spans += v[i];
+                    if ((groups >> (i / 4)) & 1) spans += v[i] / StrokeRasterizer::kOne;
                     else unmarked += v[i] != 0;
                 }
             });
