@@ -371,15 +371,8 @@ void GlowRenderer::compositeRow(QImage& target, int Y, const DrawnTiles& drawn) 
     const auto& sa_ = rows_[rows_[0].row == ya ? 0 : 1].spans;
     const auto& sb_ = rows_[rows_[0].row == yb ? 0 : 1].spans;
     std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(target.scanLine(Y)) + x0;
-    const auto blend = [&](int lo, int hi) {
-        // A pixel below half a level keeps its value.
-        int i = lo;
-        for (; i + 4 <= hi; i += 4) {
-            const F4 a = load4(ra + i), c = a + wy * (load4(rb + i) - a);
-            blendOver4(px + i, c * scale, color);
-        }
-        for (; i < hi; ++i) px[i] = blendOver(px[i], (ra[i] + wy * (rb[i] - ra[i])) * scale, color);
-    };
+    // A pixel below half a level keeps its value.
+    const auto blend = [&](int lo, int hi) { blendGlowSpan(px + lo, ra + lo, rb + lo, wy, scale, color, hi - lo); };
     // The union of both rows' spans; each row is zero outside its own.
     std::size_t i = 0, j = 0;
     while (i < sa_.size() || j < sb_.size()) {
