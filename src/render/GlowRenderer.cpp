@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/BlurKernels.h"
 #include "render/PixelBlend.h"
 #include "render/Simd.h"
 #include "render/TileRuns.h"
@@ -162,27 +163,21 @@ void GlowRenderer::horizontalRow(int y, int w, float* out) {
         occ = &maskOcc_[static_cast<std::size_t>(y * words_)];
     }
     forEachRun(occ, tiles, [&](int t0, int t1) { setRun(hocc, std::max(0, t0 - grow), std::min(tiles, t1 + grow)); });
-    forEachRun(hocc, tiles, [&](int t0, int t1) {
-        for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
-            if (x >= r && x + kBlock + r <= w) {
-                // A block of sums held in registers; the kernel is symmetric, so each
-                // weight multiplies a pair of cells.
-                const float* p = m + x;
-                F4 lo = k[0] * load4(p), hi = k[0] * load4(p + 4);
-                for (int j = 1; j <= r; ++j) {
-                    lo += k[j] * (load4(p - j) + load4(p + j));
-                    hi += k[j] * (load4(p + 4 - j) + load4(p + 4 + j));
-                }
-                store4(out + x, lo);
-                store4(out + x + 4, hi);
-                continue;
-            }
-            for (int l = x; l < x + kBlock; ++l) {
-                float sum = 0;
-                for (int j = std::max(-r, -l); j <= std::min(r, w - 1 - l); ++j) sum += k[j] * m[l + j];
-                out[l] = sum;
-            }
+    // Blocks whose kernel stays within the row, and the ones at either end that it overhangs.
+    const int inA = (r + kBlock - 1) / kBlock * kBlock, inB = std::max(w - r, 0) / kBlock * kBlock;
+    const auto edge = [&](int a, int b) {
+        for (int l = a; l < b; ++l) {
+            float sum = 0;
+            for (int j = std::max(-r, -l); j <= std::min(r, w - 1 - l); ++j) sum += k[j] * m[l + j];
+            out[l] = sum;
         }
+    };
+    forEachRun(hocc, tiles, [&](int t0, int t1) {
+        const int a = t0 * tileW_, b = t1 * tileW_;
+        const int ia = std::clamp(inA, a, b), ib = std::clamp(inB, ia, b);
+        edge(a, ia);
+        blurAlongRow(m, k, r, ia, ib, out);
+        edge(ib, b);
     });
     // Spent: zero for the next row or shadow.
     zeroRow(m, occ, w);
@@ -217,24 +212,17 @@ void GlowRenderer::blurMask(int w, int h) {
         for (int yy = ya; yy <= yb; ++yy) rows[static_cast<std::size_t>(yy - y + r)] = slot(yy);
         const float* const* around = rows.data() + r;  // around[j]: row y + j
         forEachRun(vocc, tiles, [&](int t0, int t1) {
+            if (inside) {
+                blurAcrossRows(around, k, r, t0 * tileW_, t1 * tileW_, out);
+                return;
+            }
+            // Near the top or bottom the kernel overhangs the grid: only the rows within it.
             for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
                 F4 lo{}, hi{};
-                if (inside) {
-                    const float* p = around[0] + x;
-                    lo = k[0] * load4(p);
-                    hi = k[0] * load4(p + 4);
-                    for (int j = 1; j <= r; ++j) {
-                        const float* up = around[-j] + x;
-                        const float* down = around[j] + x;
-                        lo += k[j] * (load4(up) + load4(down));
-                        hi += k[j] * (load4(up + 4) + load4(down + 4));
-                    }
-                } else {
-                    for (int yy = ya; yy <= yb; ++yy) {
-                        const float* q = around[yy - y] + x;
-                        lo += k[yy - y] * load4(q);
-                        hi += k[yy - y] * load4(q + 4);
-                    }
+                for (int yy = ya; yy <= yb; ++yy) {
+                    const float* q = around[yy - y] + x;
+                    lo += k[yy - y] * load4(q);
+                    hi += k[yy - y] * load4(q + 4);
                 }
                 storeCells8(out + x, lo, hi);
             }
