@@ -54,6 +54,7 @@ double StrokeRasterizer::blurReach(double width, double sigma) {
 
 void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx, double ty, double width, int x0,
                                  int y0, int w, int h) {
+    tolerance_ = 0;
     if (width >= 1) {
         half_ = width / 2 + 0.5;  // coverage reaches 0 here
         ramp_ = 1;
@@ -73,6 +74,8 @@ void StrokeRasterizer::rasterizeBlurred(const CanvasPath& path, double scale, do
     // the profile is worked out once per cell, not once per segment that reaches it.
     sigma = std::max(sigma, 0.0);
     half_ = blurReach(width, sigma);
+    // The blurred band hides a path a tenth of its spread away.
+    tolerance_ = 0.1 * std::sqrt(sigma * sigma + 1.0 / 12);
     ramp_ = 1 / half_;
     gain_ = 1;
     const bool draw = width > 0 && std::isfinite(half_);
@@ -182,7 +185,37 @@ void StrokeRasterizer::start(const CanvasPath& path, double scale, double tx, do
     strokePolyline(false);
 }
 
+void StrokeRasterizer::simplify() {
+    // Greedy: each chord reaches as far as every point it skips stays within the tolerance.
+    // A segment costs its reach around it on top of its length, so a wide reach over many
+    // short segments is paid many times over.
+    const std::size_t n = pts_.size();
+    if (!(tolerance_ > 0) || n < 3) return;
+    constexpr std::size_t kLongest = 64;  // points a chord may skip, to bound the checks
+    const double tol2 = tolerance_ * tolerance_;
+    std::size_t kept = 1, anchor = 0;
+    const auto fits = [&](std::size_t a, std::size_t b) {
+        const double dx = pts_[b].x - pts_[a].x, dy = pts_[b].y - pts_[a].y, len2 = dx * dx + dy * dy;
+        for (std::size_t j = a + 1; j < b; ++j) {
+            const double px = pts_[j].x - pts_[a].x, py = pts_[j].y - pts_[a].y;
+            // Distance from the chord as a segment: beyond its ends, from the nearer end.
+            const double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+            const double ex = px - t * dx, ey = py - t * dy;
+            if (!(ex * ex + ey * ey <= tol2)) return false;
+        }
+        return true;
+    };
+    for (std::size_t i = 2; i < n; ++i) {
+        if (i - anchor <= kLongest && fits(anchor, i)) continue;
+        anchor = i - 1;
+        pts_[kept++] = pts_[anchor];
+    }
+    pts_[kept++] = pts_[n - 1];
+    pts_.resize(kept);
+}
+
 void StrokeRasterizer::strokePolyline(bool closed) {
+    simplify();
     const std::size_t n = pts_.size();
     if (n == 1) segment(pts_[0].x, pts_[0].y, pts_[0].x, pts_[0].y, true, true);
     if (n < 2) {

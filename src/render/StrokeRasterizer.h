@@ -88,6 +88,8 @@ private:
     };
     // Strokes the points gathered in pts_, then empties it.
     void strokePolyline(bool closed);
+    // Drops points of pts_ that lie within tolerance_ of the chord past them.
+    void simplify();
     // Sets up the grid, then strokes the path unless `draw` is false.
     void start(const engine::CanvasPath& path, double scale, double tx, double ty, int x0, int y0, int w, int h,
                bool draw);
@@ -108,6 +110,7 @@ private:
     std::vector<std::int32_t> order_;  // grid tiles in pool order: pool tile k holds order_[k]
     int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0, tilesX_ = 0, tilesY_ = 0, words_ = 1;
     double half_ = 0, ramp_ = 0, gain_ = 1;
+    double tolerance_ = 0;  // how far the stroked path may stray from the flattened one
     // A blurred stroke's opacity by nearness (1 − distance / reach), for linear interpolation.
     static constexpr int kProfileSteps = 512;
     std::array<float, kProfileSteps + 2> profile_{};
