@@ -66,7 +66,11 @@ void acrossRowsPortable(const float* const* rows, const float* k, int r, int x0,
     }
 }
 
-const bool kWide = __builtin_cpu_supports("avx2");
+// Read during static initialisation, possibly before the processor model is set up.
+const bool kWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 }  // namespace

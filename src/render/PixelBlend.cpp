@@ -7,8 +7,19 @@
 
 namespace umbrascope::render {
 
-#if defined(UMBRASCOPE_WIDE_BLEND)
 namespace {
+
+void blendGlowSpanPortable(std::uint32_t* px, const float* a, const float* b, float wy, float scale, BlendColor color,
+                           int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const F4 lo = load4(a + i), c = lo + wy * (load4(b + i) - lo);
+        blendOver4(px + i, c * scale, color);
+    }
+    for (; i < n; ++i) px[i] = blendOver(px[i], (a[i] + wy * (b[i] - a[i])) * scale, color);
+}
+
+#if defined(UMBRASCOPE_WIDE_BLEND)
 
 // Eight pixels per step in 256-bit registers: the arithmetic of blendOver4, lane for lane (no
 // fused multiply-add, so the floats round as they do there).
@@ -42,10 +53,14 @@ namespace {
     blendGlowSpanPortable(px + i, a + i, b + i, wy, scale, color, n - i);
 }
 
-const bool kWide = __builtin_cpu_supports("avx2");
+// Read during static initialisation, possibly before the processor model is set up.
+const bool kWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 }  // namespace
-#endif
 
 void blendGlowSpan(std::uint32_t* px, const float* a, const float* b, float wy, float scale, BlendColor color, int n) {
 #if defined(UMBRASCOPE_WIDE_BLEND)

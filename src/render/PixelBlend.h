@@ -71,18 +71,8 @@ struct BlendColor {
 }
 
 // A glow's span: pixels px[0, n) blend the glow interpolated between two rows of values,
-// (a + wy · (b − a)) · scale, as blendOver4 and blendOver would, pixel for pixel.
-[[gnu::always_inline]] inline void blendGlowSpanPortable(std::uint32_t* px, const float* a, const float* b, float wy,
-                                                         float scale, BlendColor color, int n) {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const F4 lo = load4(a + i), c = lo + wy * (load4(b + i) - lo);
-        blendOver4(px + i, c * scale, color);
-    }
-    for (; i < n; ++i) px[i] = blendOver(px[i], (a[i] + wy * (b[i] - a[i])) * scale, color);
-}
-
-// The same, with the widest vectors the processor has.
+// (a + wy · (b − a)) · scale, as blendOver would, pixel for pixel; with the widest vectors the
+// processor has.
 void blendGlowSpan(std::uint32_t* px, const float* a, const float* b, float wy, float scale, BlendColor color, int n);
 
 }  // namespace umbrascope::render

@@ -53,9 +53,10 @@ public:
     void markWritten(const DrawnTiles& drawn) const;
 
     // Calls fn(x, n, cells, groups) for each held stretch of grid row y, left to right: columns
-    // [x, x + n) of the grid, with cells[0 … n) their coverage (std::int16_t, in units of 1/kOne). x is a multiple of kTile, and
-    // cells may be read in groups of four up to the next multiple of four past n. Bit g of
-    // `groups` is set when cells [4g, 4g + 4) may hold coverage; the others are zero.
+    // [x, x + n) of the grid, with cells[0 … n) their coverage (std::int16_t, in units of
+    // 1/kOne). x is a multiple of kTile, and cells may be read in groups of four up to the next
+    // multiple of four past n. Bit g of `groups` is set when cells [4g, 4g + 4) may hold
+    // coverage; the others are zero.
     template <class Fn>
     void forEachSpan(int y, Fn fn) const {
         const int ty = y / kTile;
