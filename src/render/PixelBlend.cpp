@@ -9,7 +9,7 @@ namespace umbrascope::render {
 
 namespace {
 
-void blendGlowSpanPortable(std::uint32_t* px, const float* a, const float* b, float wy, float scale, BlendColor color,
+[[gnu::always_inline]] inline void blendGlowSpanPortable(std::uint32_t* px, const float* a, const float* b, float wy, float scale, BlendColor color,
                            int n) {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
