@@ -309,6 +309,10 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
     const int yb = std::min(h_, ceilF(highY - 0.5f));
     if (xa >= xb || ya >= yb) return;
     const float invDy = dy != 0 ? 1 / dy : 0;
+    // Half the width, along a row, of the band within r of the line; only worth it (and
+    // finite) where the line is steep enough.
+    const bool steep = std::abs(uy) > 0.25f;
+    const float across = steep ? fr / std::abs(uy) : 0;
     // Per pixel: the signed distance from the line, and how far along the segment the pixel's
     // foot lies from either end.
     const F4 lane{0, 1, 2, 3};
@@ -326,8 +330,15 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
             tb = std::min(std::max((pyc + fr) * invDy, 0.0f), 1.0f);
         }
         const float sx0 = fax + ta * dx, sx1 = fax + tb * dx;
-        const int ra = std::max(xa, floorF(std::min(sx0, sx1) - fr + 0.5f));
-        const int rb = std::min(xb, ceilF(std::max(sx0, sx1) + fr - 0.5f));
+        int ra = std::max(xa, floorF(std::min(sx0, sx1) - fr + 0.5f));
+        int rb = std::min(xb, ceilF(std::max(sx0, sx1) + fr - 0.5f));
+        // A covered pixel lies within r of the segment's line too (caps included): across a
+        // slanted row that band is narrower than the stretch above, by up to a third.
+        if (steep) {
+            const float mid = fax + pyc * dx * invDy;
+            ra = std::max(ra, floorF(mid - across + 0.5f));
+            rb = std::min(rb, ceilF(mid + across - 0.5f));
+        }
         if (ra >= rb) continue;
         // Whole groups of four: they stay within one tile, and the lanes beside the run get their
         // true coverage, nothing.
