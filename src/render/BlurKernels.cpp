@@ -2,9 +2,8 @@
 
 #include "render/Simd.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(UMBRASCOPE_WIDE_VECTORS)
 #include <immintrin.h>
-#define UMBRASCOPE_WIDE_BLUR 1
 #endif
 
 namespace umbrascope::render {
@@ -39,7 +38,7 @@ void acrossRowsPortable(const float* const* rows, const float* k, int r, int x0,
     }
 }
 
-#if defined(UMBRASCOPE_WIDE_BLUR)
+#if defined(UMBRASCOPE_WIDE_VECTORS)
 // One 256-bit register per block; no fused multiply-add, so every lane rounds as above.
 [[gnu::target("avx2")]] void alongRowWide(const float* m, const float* k, int r, int x0, int x1, float* out) {
     for (int x = x0; x < x1; x += 8) {
@@ -65,26 +64,20 @@ void acrossRowsPortable(const float* const* rows, const float* k, int r, int x0,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), cells);
     }
 }
-
-// Read during static initialisation, possibly before the processor model is set up.
-const bool kWide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 }  // namespace
 
 void blurAlongRow(const float* m, const float* k, int r, int x0, int x1, float* out) {
-#if defined(UMBRASCOPE_WIDE_BLUR)
-    if (kWide) return alongRowWide(m, k, r, x0, x1, out);
+#if defined(UMBRASCOPE_WIDE_VECTORS)
+    if (kWideVectors) return alongRowWide(m, k, r, x0, x1, out);
 #endif
     alongRowPortable(m, k, r, x0, x1, out);
 }
 
 void blurAcrossRows(const float* const* rows, const float* k, int r, int x0, int x1, std::int16_t* out) {
-#if defined(UMBRASCOPE_WIDE_BLUR)
-    if (kWide) return acrossRowsWide(rows, k, r, x0, x1, out);
+#if defined(UMBRASCOPE_WIDE_VECTORS)
+    if (kWideVectors) return acrossRowsWide(rows, k, r, x0, x1, out);
 #endif
     acrossRowsPortable(rows, k, r, x0, x1, out);
 }

@@ -1,16 +1,15 @@
 #include "render/PixelBlend.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(UMBRASCOPE_WIDE_VECTORS)
 #include <immintrin.h>
-#define UMBRASCOPE_WIDE_BLEND 1
 #endif
 
 namespace umbrascope::render {
 
 namespace {
 
-[[gnu::always_inline]] inline void blendGlowSpanPortable(std::uint32_t* px, const float* a, const float* b, float wy, float scale, BlendColor color,
-                           int n) {
+[[gnu::always_inline]] inline void blendGlowSpanPortable(std::uint32_t* px, const float* a, const float* b, float wy,
+                                                         float scale, BlendColor color, int n) {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const F4 lo = load4(a + i), c = lo + wy * (load4(b + i) - lo);
@@ -19,8 +18,7 @@ namespace {
     for (; i < n; ++i) px[i] = blendOver(px[i], (a[i] + wy * (b[i] - a[i])) * scale, color);
 }
 
-#if defined(UMBRASCOPE_WIDE_BLEND)
-
+#if defined(UMBRASCOPE_WIDE_VECTORS)
 // Eight pixels per step in 256-bit registers: the arithmetic of blendOver4, lane for lane (no
 // fused multiply-add, so the floats round as they do there).
 [[gnu::target("avx2")]] void blendGlowSpanWide(std::uint32_t* px, const float* a, const float* b, float wy, float scale,
@@ -52,19 +50,13 @@ namespace {
     }
     blendGlowSpanPortable(px + i, a + i, b + i, wy, scale, color, n - i);
 }
-
-// Read during static initialisation, possibly before the processor model is set up.
-const bool kWide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 }  // namespace
 
 void blendGlowSpan(std::uint32_t* px, const float* a, const float* b, float wy, float scale, BlendColor color, int n) {
-#if defined(UMBRASCOPE_WIDE_BLEND)
-    if (kWide) {
+#if defined(UMBRASCOPE_WIDE_VECTORS)
+    if (kWideVectors) {
         blendGlowSpanWide(px, a, b, wy, scale, color, n);
         return;
     }

@@ -12,6 +12,18 @@
 
 namespace umbrascope::render {
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Loops that have a form in 256-bit vectors, for processors with AVX2, take it when
+// kWideVectors is set.
+#define UMBRASCOPE_WIDE_VECTORS 1
+// Asked once, with the explicit init: it may be read during static initialisation, before the
+// processor model is set up.
+inline const bool kWideVectors = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // Four floats in one register; GCC and Clang map this to SSE or NEON.
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
