@@ -1,7 +1,7 @@
 // Whole frames through the path the saver and the previews paint with: step the engine by a
 // sixtieth of a second, draw the frame and its overlays, for each style preset and for a
 // range of glow strengths, at 1080p and 4K; and the presets once more with the frames spaced
-// as the saver spaces them.
+// as the saver spaces them, and at the size of the settings window's preview.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -76,6 +76,18 @@ BENCHMARK(BM_PresetFrame)
     ->ArgsProduct({{0, 1, 2, 3}, {3840}, {2160}})
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
+
+// Args: preset index, width, height: the settings window's Home preview at its usual size,
+// where the glow is narrow enough to be drawn from distances rather than blurred on a grid.
+void BM_PreviewFrame(benchmark::State& state) {
+    const int preset = static_cast<int>(state.range(0));
+    runFrames(state, presetSettings(preset), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    state.SetLabel(VyrnSettings::presets()[static_cast<std::size_t>(preset)].id);
+}
+BENCHMARK(BM_PreviewFrame)
+    ->ArgsProduct({{0, 1, 2, 3}, {580}, {270}})
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMicrosecond);
 
 // Args: preset index, width, height.
 void BM_PacedPresetFrame(benchmark::State& state) {
