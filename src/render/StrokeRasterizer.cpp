@@ -92,26 +92,37 @@ void StrokeRasterizer::rasterizeBlurred(const CanvasPath& path, double scale, do
         const int k = static_cast<int>(at);
         return phi[k] + static_cast<float>(at - k) * (phi[k + 1] - phi[k]);
     };
+    std::array<float, kProfileSteps + 2> values;
     for (int i = 0; i <= kProfileSteps; ++i) {
         const double d = half_ * (1 - static_cast<double>(i) / kProfileSteps);
-        profile_[static_cast<std::size_t>(i)] =
+        values[static_cast<std::size_t>(i)] =
             i == 0 ? 0.f : static_cast<float>(gain * (normal((d + band) * invSigma) - normal((d - band) * invSigma)));
     }
-    profile_[kProfileSteps + 1] = profile_[kProfileSteps];
+    values[kProfileSteps + 1] = values[kProfileSteps];
+    for (std::size_t i = 0; i <= kProfileSteps; ++i) {
+        profile_[2 * i] = values[i];
+        profile_[2 * i + 1] = values[i + 1] - values[i];
+    }
     const float* table = profile_.data();
     const F4 steps = F4{} + static_cast<float>(kProfileSteps);
     const F4 perCell = steps / kOne;
+    using Pairs = std::uint64_t __attribute__((vector_size(16)));
+    const auto pair = [table](int j) {
+        std::uint64_t v;
+        std::memcpy(&v, table + 2 * j, sizeof v);
+        return v;
+    };
     for (std::size_t slot = 0; slot < order_.size(); ++slot) {
         std::int16_t* cells = &pool_[slot * kTileCells];
         for (std::uint64_t g = groups_[slot]; g != 0; g &= g - 1) {
             std::int16_t* p = cells + 4 * std::countr_zero(g);
             const F4 at = vmin(loadCells4(p) * perCell, steps);
-            F4 out;
-            for (int k = 0; k < 4; ++k) {
-                const int j = static_cast<int>(at[k]);
-                out[k] = table[j] + (at[k] - static_cast<float>(j)) * (table[j + 1] - table[j]);
-            }
-            storeCells4(p, out * kOne);
+            const I4 j = __builtin_convertvector(at, I4);
+            const F4 lo = reinterpret_cast<F4>(Pairs{pair(j[0]), pair(j[1])});
+            const F4 hi = reinterpret_cast<F4>(Pairs{pair(j[2]), pair(j[3])});
+            const F4 value = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+            const F4 rise = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+            storeCells4(p, (value + (at - __builtin_convertvector(j, F4)) * rise) * kOne);
         }
     }
 }
@@ -351,9 +362,12 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
         const std::size_t inTile = static_cast<std::size_t>(y % kTile) * kTile;
         const std::uint64_t rowGroup = std::uint64_t{1} << ((y % kTile) * kGroups);
         const int ty = y / kTile;
+        const std::int32_t* index = &index_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_)];
         int heldTx = -1;
         std::int16_t* cells = nullptr;
+        // The groups written in the tile held, gathered before they are marked in it.
         std::uint64_t* written = nullptr;
+        std::uint64_t marks = 0;
         for (int x = ga; x < rb; x += 4) {
             const F4 beyond = vmax(vmax(-fromA, -toB), zero);
             const F4 d = vsqrt(perp * perp + beyond * beyond);
@@ -362,18 +376,22 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
             if (anyPositive(c)) {
                 const int t = static_cast<int>(static_cast<unsigned>(x) / kTile);
                 if (t != heldTx) {
+                    if (written) *written |= marks;
+                    marks = 0;
                     heldTx = t;
-                    const std::size_t slot = tile(t, ty);
+                    const std::int32_t held = index[t];
+                    const std::size_t slot = held >= 0 ? static_cast<std::size_t>(held) : tile(t, ty);
                     cells = &pool_[slot * kTileCells + inTile];
                     written = &groups_[slot];
                 }
                 maxCells4(cells + (x - t * kTile), c);
-                *written |= rowGroup << ((x - t * kTile) / 4);
+                marks |= rowGroup << ((x - t * kTile) / 4);
             }
             perp += stepPerp;
             fromA += stepAlong;
             toB -= stepAlong;
         }
+        if (written) *written |= marks;
     }
 }
 

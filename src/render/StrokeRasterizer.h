@@ -112,9 +112,10 @@ private:
     int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0, tilesX_ = 0, tilesY_ = 0, words_ = 1;
     double half_ = 0, ramp_ = 0, gain_ = 1;
     double tolerance_ = 0;  // how far the stroked path may stray from the flattened one
-    // A blurred stroke's opacity by nearness (1 − distance / reach), for linear interpolation.
+    // A blurred stroke's opacity by nearness (1 − distance / reach), for linear interpolation:
+    // each step's value beside the rise to the next, so that one load fetches both.
     static constexpr int kProfileSteps = 512;
-    std::array<float, kProfileSteps + 2> profile_{};
+    std::array<float, 2 * (kProfileSteps + 1)> profile_{};
 };
 
 }  // namespace umbrascope::render
