@@ -1,5 +1,8 @@
 #include "render/BlurKernels.h"
 
+#include <bit>
+#include <cstring>
+
 #include "render/Simd.h"
 
 #if defined(UMBRASCOPE_WIDE_VECTORS)
@@ -38,7 +41,49 @@ void acrossRowsPortable(const float* const* rows, const float* k, int r, int x0,
     }
 }
 
+[[gnu::always_inline]] inline void interpolatePortable(const std::int16_t* cells, const int* at, const float* w, int a,
+                                                       int b, float* out) {
+    // Cells c and c + 1 in the low and high halves of one value.
+    const auto pairAt = [cells](int c) {
+        std::uint32_t v;
+        std::memcpy(&v, cells + c, sizeof v);
+        return static_cast<std::int32_t>(std::endian::native == std::endian::little ? v : std::rotl(v, 16));
+    };
+    int i = a;
+    for (; i + 4 <= b; i += 4) {
+        const I4 pair{pairAt(at[i]), pairAt(at[i + 1]), pairAt(at[i + 2]), pairAt(at[i + 3])};
+        const F4 l = __builtin_convertvector(pair & 0xffff, F4);
+        store4(out + i, l + load4(w + i) * (__builtin_convertvector(pair >> 16, F4) - l));
+    }
+    for (; i < b; ++i) {
+        const float l = cells[at[i]];
+        out[i] = l + w[i] * (static_cast<float>(cells[at[i] + 1]) - l);
+    }
+}
+
 #if defined(UMBRASCOPE_WIDE_VECTORS)
+// Eight columns at a time from the eight cells at the first one's: each lane picks its pair
+// with a permute in place of eight scalar loads. Blocks reaching further fall back.
+[[gnu::target("avx2")]] void interpolateWide(const std::int16_t* cells, int n, const int* at, const float* w, int a,
+                                             int b, float* out) {
+    const __m256i one = _mm256_set1_epi32(1);
+    int i = a;
+    for (; i + 8 <= b; i += 8) {
+        const int base = at[i];
+        if (at[i + 7] + 1 - base > 7 || base + 8 > n) {
+            interpolatePortable(cells, at, w, i, i + 8, out);
+            continue;
+        }
+        const __m256i row = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + base)));
+        const __m256i lane =
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i)), _mm256_set1_epi32(base));
+        const __m256 l = _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(row, lane));
+        const __m256 r = _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(row, _mm256_add_epi32(lane, one)));
+        _mm256_storeu_ps(out + i, _mm256_add_ps(l, _mm256_mul_ps(_mm256_loadu_ps(w + i), _mm256_sub_ps(r, l))));
+    }
+    interpolatePortable(cells, at, w, i, b, out);
+}
+
 // One 256-bit register per block; no fused multiply-add, so every lane rounds as above.
 [[gnu::target("avx2")]] void alongRowWide(const float* m, const float* k, int r, int x0, int x1, float* out) {
     for (int x = x0; x < x1; x += 8) {
@@ -80,6 +125,14 @@ void blurAcrossRows(const float* const* rows, const float* k, int r, int x0, int
     if (kWideVectors) return acrossRowsWide(rows, k, r, x0, x1, out);
 #endif
     acrossRowsPortable(rows, k, r, x0, x1, out);
+}
+
+void interpolateRow(const std::int16_t* cells, int n, const int* at, const float* w, int a, int b, float* out) {
+#if defined(UMBRASCOPE_WIDE_VECTORS)
+    if (kWideVectors) return interpolateWide(cells, n, at, w, a, b, out);
+#endif
+    (void)n;
+    interpolatePortable(cells, at, w, a, b, out);
 }
 
 }  // namespace umbrascope::render

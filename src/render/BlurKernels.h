@@ -16,4 +16,9 @@ void blurAlongRow(const float* m, const float* k, int r, int x0, int x1, float* 
 // [x0, x1), both multiples of eight.
 void blurAcrossRows(const float* const* rows, const float* k, int r, int x0, int x1, std::int16_t* out);
 
+// A row of cells interpolated to columns [a, b): out[i] = l + w[i] · (r − l), where l and r are
+// cells[at[i]] and cells[at[i] + 1]; the row holds n cells, and at[i] + 1 < n. Columns usually
+// step through cells more slowly than one per column, so a block of them reads a few cells.
+void interpolateRow(const std::int16_t* cells, int n, const int* at, const float* w, int a, int b, float* out);
+
 }  // namespace umbrascope::render

@@ -276,31 +276,8 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, double f, flo
         const int top = grid_.top() + static_cast<int>(std::floor((row - 0.5) * f - 0.5));
         const int bottom = grid_.top() + static_cast<int>(std::ceil((row + 1.5) * f - 0.5)) + 1;
         for (const auto& [lo, hi] : r.spans) drawn_->markRect(grid_.left() + lo, top, grid_.left() + hi, bottom);
-        {
-            float* __restrict out = r.values.data();
-            const int* __restrict ci = colIndex_.data();
-            const float* __restrict cw = colWeight_.data();
-            // Cells c and c + 1 in the low and high halves of one value.
-            const auto pairAt = [cells](int c) {
-                std::uint32_t v;
-                std::memcpy(&v, cells + c, sizeof v);
-                return static_cast<std::int32_t>(std::endian::native == std::endian::little ? v : std::rotl(v, 16));
-            };
-            for (const auto& [a, b] : r.filled) {
-                // Each column blends the two cells its table names, four columns at a time.
-                int i = a;
-                for (; i + 4 <= b; i += 4) {
-                    // A column's two cells are neighbours: one load takes both.
-                    const I4 pair{pairAt(ci[i]), pairAt(ci[i + 1]), pairAt(ci[i + 2]), pairAt(ci[i + 3])};
-                    const F4 l = __builtin_convertvector(pair & 0xffff, F4);
-                    store4(out + i, l + load4(cw + i) * (__builtin_convertvector(pair >> 16, F4) - l));
-                }
-                for (; i < b; ++i) {
-                    const float l = cells[ci[i]];
-                    out[i] = l + cw[i] * (static_cast<float>(cells[ci[i] + 1]) - l);
-                }
-            }
-        }
+        for (const auto& [a, b] : r.filled)
+            interpolateRow(cells, w, colIndex_.data(), colWeight_.data(), a, b, r.values.data());
     }
     return rows_[static_cast<std::size_t>(slot)].values.data();
 }

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 using umbrascope::render::blurAcrossRows;
 using umbrascope::render::blurAlongRow;
+using umbrascope::render::interpolateRow;
 
 TEST(BlurKernels, BothPassesSumTheKernelOverTheirNeighbours) {
     // Random cells and kernels of several radii, blocks from an offset: every cell of every
@@ -46,6 +49,42 @@ TEST(BlurKernels, BothPassesSumTheKernelOverTheirNeighbours) {
             }
             EXPECT_NEAR(along[i], wantAlong, 1e-5 * wantAlong) << "r " << r << " x " << x;
             EXPECT_NEAR(across[i], std::min(wantAcross, 32767.0), 0.51) << "r " << r << " x " << x;
+        }
+    }
+}
+
+TEST(BlurKernels, ARowInterpolatesToColumnsFromEachColumnsOwnPair) {
+    // Columns spread over the cells as an upsampling of f spreads them (f = 1 reads more cells
+    // per block than a register holds), up to the row's last pair, from offsets that start and
+    // end mid-block.
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> level(0, 32767);
+    const int n = 40;
+    std::vector<std::int16_t> cells(n + 1, -1);  // one past the row, never to be read
+    for (int c = 0; c < n; ++c) cells[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(level(rng));
+    for (const double f : {1.0, 1.5, 2.0, 2.8, 7.3}) {
+        const int columns = static_cast<int>(std::ceil(n * f));
+        std::vector<int> at(static_cast<std::size_t>(columns));
+        std::vector<float> w(static_cast<std::size_t>(columns));
+        for (int i = 0; i < columns; ++i) {
+            const double u = (i + 0.5) / f - 0.5;
+            const int c = std::clamp(static_cast<int>(std::floor(u)), 0, n - 2);
+            at[static_cast<std::size_t>(i)] = c;
+            w[static_cast<std::size_t>(i)] = static_cast<float>(std::clamp(u - c, 0.0, 1.0));
+        }
+        for (const auto& [a, b] : {std::pair{0, columns}, std::pair{3, columns - 5}, std::pair{9, 12}}) {
+            std::vector<float> out(static_cast<std::size_t>(columns), -1.0f);
+            interpolateRow(cells.data(), n, at.data(), w.data(), a, b, out.data());
+            for (int i = 0; i < columns; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                if (i < a || i >= b) {
+                    EXPECT_EQ(out[k], -1.0f) << "outside, f " << f << " column " << i;
+                    continue;
+                }
+                const float l = cells[static_cast<std::size_t>(at[k])];
+                const float r = cells[static_cast<std::size_t>(at[k] + 1)];
+                EXPECT_EQ(out[k], l + w[k] * (r - l)) << "f " << f << " column " << i;
+            }
         }
     }
 }
