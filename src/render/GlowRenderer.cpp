@@ -12,9 +12,6 @@
 
 namespace umbrascope::render {
 
-GlowRenderer::GlowRenderer() : GlowRenderer(std::make_shared<ZeroedFloats>()) {}
-
-GlowRenderer::GlowRenderer(std::shared_ptr<ZeroedFloats> scratch) : h_(std::move(scratch)) {}
 
 double GlowRenderer::boundedBlur(double blur) { return std::isfinite(blur) ? std::clamp(blur, 0.0, kMaxBlur) : 0.0; }
 
@@ -30,9 +27,8 @@ double GlowRenderer::downscaleFor(double sigma) {
 int GlowRenderer::reachFor(double blur) { return static_cast<int>(std::ceil(3 * boundedBlur(blur) / 2)) + 2; }
 
 void GlowRenderer::ensureBuffers(int w, int h) {
-    const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     // Grown buffers start zeroed; used parts are zeroed again after every call.
-    blur_.reserveZeroed(n);
+    blur_.reserveZeroed(static_cast<std::size_t>(w));
     stride_ = w;
     words_ = ((w + tileW_ - 1) / tileW_ + 63) / 64;
     const auto occ = static_cast<std::size_t>(h) * static_cast<std::size_t>(words_);
@@ -183,53 +179,70 @@ void GlowRenderer::horizontalRow(int y, int w, float* out) {
     zeroRow(m, occ, w);
 }
 
-void GlowRenderer::blurMask(int w, int h) {
-    const int tiles = w / tileW_;
-    const int r = radius_;
-    const float* k = &kernel_[static_cast<std::size_t>(r)];
+float* GlowRenderer::ringRow(int row) {
+    const int ring = 2 * radius_ + 1;
+    return h_.data() + static_cast<std::size_t>(row % ring) * static_cast<std::size_t>(shadow_.w);
+}
+
+void GlowRenderer::startBlur() {
+    const int ring = 2 * radius_ + 1;
+    h_.reserveZeroed(static_cast<std::size_t>(ring) * static_cast<std::size_t>(shadow_.w));
+    rowPointers_.assign(static_cast<std::size_t>(ring), nullptr);
+    nextRow_ = 0;
+}
+
+const std::int16_t* GlowRenderer::blurredRow(int y) {
     // The horizontal blur is kept only for the 2r + 1 rows the vertical pass reads at once,
-    // each row in the slot of its number modulo that; a slot is zero where no row wrote.
-    const int ring = 2 * r + 1;
-    const auto ws = static_cast<std::size_t>(w);
-    h_->reserveZeroed(static_cast<std::size_t>(ring) * ws);
-    const auto slot = [&](int row) { return h_->data() + static_cast<std::size_t>(row % ring) * ws; };
-    const auto zeroSlot = [&](int row) { zeroRow(slot(row), &hOcc_[static_cast<std::size_t>(row * words_)], w); };
-    std::vector<const float*>& rows = rowPointers_;
-    rows.assign(static_cast<std::size_t>(ring), nullptr);
-    int next = 0;  // the next row to blur horizontally
-    for (int y = 0; y < h; ++y) {
-        const int ya = std::max(0, y - r), yb = std::min(h - 1, y + r);
-        for (; next <= yb; ++next) {
-            // The slot's last row lies above what row y reads.
-            if (next >= ring) zeroSlot(next - ring);
-            horizontalRow(next, w, slot(next));
-        }
-        std::uint64_t* vocc = &vOcc_[static_cast<std::size_t>(y * words_)];
-        for (int yy = ya; yy <= yb; ++yy)
-            for (int i = 0; i < words_; ++i) vocc[i] |= hOcc_[static_cast<std::size_t>(yy * words_ + i)];
-        std::int16_t* out = &blur_[static_cast<std::size_t>(y) * ws];
-        const bool inside = ya == y - r && yb == y + r;
-        for (int yy = ya; yy <= yb; ++yy) rows[static_cast<std::size_t>(yy - y + r)] = slot(yy);
-        const float* const* around = rows.data() + r;  // around[j]: row y + j
-        forEachRun(vocc, tiles, [&](int t0, int t1) {
-            if (inside) {
-                blurAcrossRows(around, k, r, t0 * tileW_, t1 * tileW_, out);
-                return;
-            }
-            // Near the top or bottom the kernel overhangs the grid: only the rows within it.
-            for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
-                F4 lo{}, hi{};
-                for (int yy = ya; yy <= yb; ++yy) {
-                    const float* q = around[yy - y] + x;
-                    lo += k[yy - y] * load4(q);
-                    hi += k[yy - y] * load4(q + 4);
-                }
-                storeCells8(out + x, lo, hi);
-            }
-        });
+    // each row in the slot of its number modulo that; a slot is zero where no row wrote. Rows
+    // are asked for in increasing order, as the composite goes down the device's rows.
+    const int w = shadow_.w, h = shadow_.h;
+    const int tiles = w / tileW_;
+    const int r = radius_, ring = 2 * r + 1;
+    const float* k = &kernel_[static_cast<std::size_t>(r)];
+    const int ya = std::max(0, y - r), yb = std::min(h - 1, y + r);
+    for (; nextRow_ <= yb; ++nextRow_) {
+        // The slot's last row lies above what row y reads.
+        if (nextRow_ >= ring) zeroRow(ringRow(nextRow_ - ring), &hOcc_[static_cast<std::size_t>((nextRow_ - ring) * words_)], w);
+        horizontalRow(nextRow_, w, ringRow(nextRow_));
     }
-    // The rows still held are spent: zeroed, the buffer can serve the next shadow.
-    for (int row = std::max(0, h - ring); row < h; ++row) zeroSlot(row);
+    std::uint64_t* vocc = &vOcc_[static_cast<std::size_t>(y * words_)];
+    for (int yy = ya; yy <= yb; ++yy)
+        for (int i = 0; i < words_; ++i) vocc[i] |= hOcc_[static_cast<std::size_t>(yy * words_ + i)];
+    std::int16_t* out = blur_.data();
+    const bool inside = ya == y - r && yb == y + r;
+    std::vector<const float*>& rows = rowPointers_;
+    for (int yy = ya; yy <= yb; ++yy) rows[static_cast<std::size_t>(yy - y + r)] = ringRow(yy);
+    const float* const* around = rows.data() + r;  // around[j]: row y + j
+    forEachRun(vocc, tiles, [&](int t0, int t1) {
+        if (inside) {
+            blurAcrossRows(around, k, r, t0 * tileW_, t1 * tileW_, out);
+            return;
+        }
+        // Near the top or bottom the kernel overhangs the grid: only the rows within it.
+        for (int x = t0 * tileW_; x < t1 * tileW_; x += kBlock) {
+            F4 lo{}, hi{};
+            for (int yy = ya; yy <= yb; ++yy) {
+                const float* q = around[yy - y] + x;
+                lo += k[yy - y] * load4(q);
+                hi += k[yy - y] * load4(q + 4);
+            }
+            storeCells8(out + x, lo, hi);
+        }
+    });
+    return out;
+}
+
+void GlowRenderer::endBlur() {
+    // The rows still held, and the mask's rows never blurred, are zeroed for the next shadow.
+    const int w = shadow_.w, h = shadow_.h, ring = 2 * radius_ + 1;
+    for (int row = std::max(0, nextRow_ - ring); row < nextRow_; ++row)
+        zeroRow(ringRow(row), &hOcc_[static_cast<std::size_t>(row * words_)], w);
+    if (!source_.coverage)
+        for (int row = nextRow_; row < h; ++row)
+            zeroRow(&reduced_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)],
+                    &maskOcc_[static_cast<std::size_t>(row * words_)], w);
+    coarse_.clear();
+    source_ = {};
 }
 
 const float* GlowRenderer::upsampledRow(int row, int other, int w, double f, float threshold, const QRect& cols) {
@@ -243,7 +256,7 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, double f, flo
         r.row = row;
         r.spans.clear();
         r.filled.clear();
-        const std::int16_t* cells = &blur_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w)];
+        const std::int16_t* cells = blurredRow(row);
         const int tiles = (w + tileW_ - 1) / tileW_;
         // The least cell at or above the threshold.
         const auto least = static_cast<std::int16_t>(std::clamp(std::ceil(threshold), 1.f, kOne));
@@ -278,6 +291,8 @@ const float* GlowRenderer::upsampledRow(int row, int other, int w, double f, flo
         for (const auto& [lo, hi] : r.spans) drawn_->markRect(grid_.left() + lo, top, grid_.left() + hi, bottom);
         for (const auto& [a, b] : r.filled)
             interpolateRow(cells, w, colIndex_.data(), colWeight_.data(), a, b, r.values.data());
+        // Spent: zero for the next row.
+        zeroRow(blur_.data(), &vOcc_[static_cast<std::size_t>(row * words_)], w);
     }
     return rows_[static_cast<std::size_t>(slot)].values.data();
 }
@@ -361,12 +376,6 @@ void GlowRenderer::zeroRow(T* cells, const std::uint64_t* occupied, int w) const
                [&](int t0, int t1) { std::fill(cells + t0 * tileW_, cells + std::min(w, t1 * tileW_), T{}); });
 }
 
-void GlowRenderer::zeroTiles(ZeroedBuffer<std::int16_t>& cells, const std::vector<std::uint64_t>& occupied, int w,
-                             int h) const {
-    for (int y = 0; y < h; ++y)
-        zeroRow(&cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)],
-                &occupied[static_cast<std::size_t>(y * words_)], w);
-}
 
 void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
                          double r, double g, double b, double alpha) {
@@ -415,21 +424,18 @@ QRect GlowRenderer::prepare(const QImage& target, const QRect& visible, const St
         radius_ = 0;
         kernel_.assign(1, 1.f);
     }
-    blurMask(w, h);
-    coarse_.clear();
-    source_ = {};
     shadow_.w = w;
     shadow_.h = h;
     shadow_.f = f;
     shadow_.area = area;
+    startBlur();
     startComposite(r, g, b, alpha);
     return area;
 }
 
 void GlowRenderer::finish() {
     if (shadow_.area.isEmpty()) return;
-    // The full blur, which also covers every cell the mask used.
-    zeroTiles(blur_, vOcc_, shadow_.w, shadow_.h);
+    endBlur();
     shadow_.area = QRect();
 }
 

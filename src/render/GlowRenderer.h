@@ -16,15 +16,12 @@ namespace umbrascope::render {
 
 // Paints the blurred shadow of a rasterised stroke: its coverage, on a coarser grid when the
 // blur is wide, blurred by a separable Gaussian in single-precision floats over only the tiles
-// the stroke reaches into 16-bit cells, and composited source-over at device resolution.
-// Buffers are kept between calls, so one renderer per canvas makes steady frames
+// the stroke reaches into 16-bit cells, and composited source-over at device resolution. The
+// blur runs a grid row at a time as the composite asks for it, so the blurred grid is never
+// held whole. Buffers are kept between calls, so one renderer per canvas makes steady frames
 // allocation-free.
 class GlowRenderer {
 public:
-    GlowRenderer();
-    // Renderers that draw one after the other (never two prepare() calls at once) may share
-    // the buffer of their horizontal blur.
-    explicit GlowRenderer(std::shared_ptr<ZeroedFloats> scratch);
 
     // Composites into `target` (Format_ARGB32_Premultiplied or Format_RGB32), within
     // `visible`, the coverage blurred by a Gaussian of sigma = blur / 2, tinted r, g, b (0–1)
@@ -59,7 +56,7 @@ public:
     static double boundedBlur(double blur);
 
     // Cells of blur grid held, for checking that work stays bounded.
-    std::size_t bufferedCells() const { return blur_.size(); }
+    std::size_t bufferedCells() const { return blur_.size() + h_.size(); }
 
     // How much coarser than the device the blur grid is for a given sigma.
     static double downscaleFor(double sigma);
@@ -78,16 +75,18 @@ private:
     void rasterizeOnGrid(const Stroke& stroke, double f, int w, int h);
     // Blurs grid row y of the mask along x into `out`.
     void horizontalRow(int y, int w, float* out);
-    // Blurs the mask along x, then along y into the full blur.
-    void blurMask(int w, int h);
+    // The blur's steps: readies it for the shadow set up; blurs grid row y (rows in increasing
+    // order), returning its cells, to be zeroed after use where vOcc_ flags them; and zeroes
+    // what the shadow left in the buffers.
+    void startBlur();
+    const std::int16_t* blurredRow(int y);
+    void endBlur();
+    float* ringRow(int row);
     void startComposite(double r, double g, double b, double alpha);
     const float* upsampledRow(int row, int other, int w, double f, float threshold, const QRect& cols);
     // Zeroes the tiles of a row of w cells that its flags mark.
     template <class T>
     void zeroRow(T* cells, const std::uint64_t* occupied, int w) const;
-    // Zeroes the tiles of `cells` (w × h) that `occupied` flags.
-    void zeroTiles(ZeroedBuffer<std::int16_t>& cells, const std::vector<std::uint64_t>& occupied, int w,
-                   int h) const;
 
     // The masks and the full blur hold coverage in the rasteriser's units of 1/kOne: the glow
     // is drawn at 8 bits, and 16-bit cells halve the grid's memory and the lines each pass moves.
@@ -100,10 +99,11 @@ private:
         int ox = 0, oy = 0;
     } source_;
     ZeroedFloats reduced_;
-    // The full blur; and the rows of the horizontal blur the vertical pass reads at once,
-    // perhaps shared. Zero between calls.
+    // One row of the full blur; and the rows of the horizontal blur the vertical pass reads at
+    // once, up to nextRow_ (the next row to blur horizontally). Zero between calls.
     ZeroedBuffer<std::int16_t> blur_;
-    std::shared_ptr<ZeroedFloats> h_;
+    ZeroedFloats h_;
+    int nextRow_ = 0;
     std::vector<float> kernel_;
     int radius_ = 0;
     int tileW_ = 8;

@@ -85,7 +85,7 @@ QPainterCanvas::~QPainterCanvas() {
 }
 
 QPainterCanvas::Layer& QPainterCanvas::layer(std::size_t i) const {
-    while (layers_.size() <= i) layers_.push_back(std::make_unique<Layer>(glowScratch_));
+    while (layers_.size() <= i) layers_.push_back(std::make_unique<Layer>());
     return *layers_[i];
 }
 

@@ -86,7 +86,6 @@ private:
     // One stroke drawn straight into the image, waiting for flush(): its coverage, its
     // prepared shadow and how it blends.
     struct Layer {
-        explicit Layer(std::shared_ptr<ZeroedFloats> scratch) : glow(std::move(scratch)) {}
         StrokeRasterizer coverage;
         GlowRenderer glow;
         QRect glowArea;  // empty without a shadow to composite
@@ -107,7 +106,6 @@ private:
     // Kept across frames with their buffers; the first `pending_` wait for flush().
     mutable std::vector<std::unique_ptr<Layer>> layers_;
     // The layers' shadows are prepared one at a time: they share one horizontal blur buffer.
-    std::shared_ptr<ZeroedFloats> glowScratch_ = std::make_shared<ZeroedFloats>();
     std::size_t pending_ = 0;
     QImage* pendingTarget_ = nullptr;
     bool deferred_ = false;
