@@ -202,7 +202,8 @@ const std::int16_t* GlowRenderer::blurredRow(int y) {
     const int ya = std::max(0, y - r), yb = std::min(h - 1, y + r);
     for (; nextRow_ <= yb; ++nextRow_) {
         // The slot's last row lies above what row y reads.
-        if (nextRow_ >= ring) zeroRow(ringRow(nextRow_ - ring), &hOcc_[static_cast<std::size_t>((nextRow_ - ring) * words_)], w);
+        if (const int spent = nextRow_ - ring; spent >= 0)
+            zeroRow(ringRow(spent), &hOcc_[static_cast<std::size_t>(spent * words_)], w);
         horizontalRow(nextRow_, w, ringRow(nextRow_));
     }
     std::uint64_t* vocc = &vOcc_[static_cast<std::size_t>(y * words_)];

@@ -131,6 +131,45 @@ TEST(Glow, StaysInsideTheClipAndTouchesNothingFarAway) {
         for (int x = 60; x < 300; x += 7) ASSERT_EQ(second.pixel(x, y), 0u) << x << "," << y;
 }
 
+TEST(Glow, AShadowCutShortByTheClipLeavesNothingForTheNext) {
+    // The blur runs as the composite goes down the rows: a shadow whose clip ends its composite
+    // early (or starts it late) must still leave every buffer clean. The same renderer then
+    // draws a full shadow, which must match a fresh renderer's pixel for pixel; for each way
+    // the mask is made (the device coverage reduced, the stroke laid on the grid, the device
+    // grid itself).
+    CanvasPath loop;
+    loop.moveTo(60, 100);
+    loop.quadTo(60, 30, 150, 40);
+    loop.quadTo(250, 50, 240, 110);
+    loop.quadTo(230, 170, 150, 150);
+    loop.quadTo(70, 130, 60, 100);
+    loop.close();
+    struct Case {
+        const char* name;
+        double blur;
+        bool onGrid;
+    };
+    for (const Case& c : {Case{"reduced", 14, false}, Case{"on the grid", 14, true}, Case{"device grid", 3, false}}) {
+        const auto draw = [&](GlowRenderer& glow, const QRect& visible, double dx) {
+            QImage img(320, 220, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            StrokeRasterizer coverage;
+            coverage.rasterize(loop, 1, dx, 0, 2.5, 0, 0, 320, 220);
+            const GlowRenderer::Stroke stroke{loop, 1, dx, 0, 2.5};
+            const QRect area = glow.prepare(img, visible, coverage, c.blur, 1, 1, 1, 1, c.onGrid ? &stroke : nullptr);
+            for (int y = area.top(); y <= area.bottom(); ++y) glow.compositeRow(img, y);
+            glow.finish();
+            return img;
+        };
+        GlowRenderer used, fresh;
+        draw(used, QRect(0, 70, 320, 30), 0);
+        const QImage again = draw(used, QRect(0, 0, 320, 220), 7.5);
+        const QImage want = draw(fresh, QRect(0, 0, 320, 220), 7.5);
+        EXPECT_EQ(again, want) << c.name;
+        EXPECT_GT(qAlpha(want.pixel(157, 40)), 0) << c.name;
+    }
+}
+
 TEST(Glow, AbsurdWidthsAndBlursCostNoMoreThanTheWidestBlur) {
     // A stroke a quadrillion pixels wide with a blur of a trillion: drawn as the widest blur,
     // with buffers no larger than a stroke over the whole image needs.
