@@ -30,11 +30,12 @@ public:
                double b, double alpha);
 
     // paint() in steps, so that several shadows and strokes can share one pass over the rows:
-    // prepare() blurs the coverage (which may then be cleared) and returns the device area
-    // the shadow may change (empty when there is nothing to draw); compositeRow() blends one
-    // row of it, for rows of that area in increasing order, and marks in `drawn` the pixels it
-    // may blend (by the grid row, so a cell's height at most beyond them); finish() readies the renderer for the next shadow. The target's size must not
-    // change in between.
+    // prepare() readies the blur and returns the device area the shadow may change (empty when
+    // there is nothing to draw); compositeRow() blurs what it needs and blends one row of it,
+    // for rows of that area in increasing order, and marks in `drawn` the pixels it may blend
+    // (by the grid row, so a cell's height at most beyond them); finish() readies the renderer
+    // for the next shadow. The coverage may be read until finish(), and must not change before;
+    // nor may the target's size.
     //
     // Given the stroke itself (its path, transform and width in device pixels, as `coverage`
     // was rasterised from), a blur grid coarser than the device takes the stroke rasterised
