@@ -12,7 +12,6 @@
 
 namespace umbrascope::render {
 
-
 double GlowRenderer::boundedBlur(double blur) { return std::isfinite(blur) ? std::clamp(blur, 0.0, kMaxBlur) : 0.0; }
 
 double GlowRenderer::downscaleFor(double sigma) {
