@@ -77,14 +77,10 @@ BENCHMARK(BM_PresetFrame)
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
 
-// Args: preset index, width, height: the settings window's Home preview at its usual size,
-// where the glow is narrow enough to be drawn from distances rather than blurred on a grid.
-void BM_PreviewFrame(benchmark::State& state) {
-    const int preset = static_cast<int>(state.range(0));
-    runFrames(state, presetSettings(preset), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
-    state.SetLabel(VyrnSettings::presets()[static_cast<std::size_t>(preset)].id);
-}
-BENCHMARK(BM_PreviewFrame)
+// The presets at the settings window's Home preview at its usual size, where the glow is
+// narrow enough to be drawn from distances rather than blurred on a grid.
+BENCHMARK(BM_PresetFrame)
+    ->Name("BM_PreviewFrame")
     ->ArgsProduct({{0, 1, 2, 3}, {580}, {270}})
     ->Iterations(kFrames)
     ->Unit(benchmark::kMicrosecond);

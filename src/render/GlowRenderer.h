@@ -22,7 +22,6 @@ namespace umbrascope::render {
 // allocation-free.
 class GlowRenderer {
 public:
-
     // Composites into `target` (Format_ARGB32_Premultiplied or Format_RGB32), within
     // `visible`, the coverage blurred by a Gaussian of sigma = blur / 2, tinted r, g, b (0–1)
     // with peak opacity `alpha` × coverage.
@@ -56,7 +55,7 @@ public:
     static constexpr double kMaxBlur = 256;
     static double boundedBlur(double blur);
 
-    // Cells of blur grid held, for checking that work stays bounded.
+    // Cells the blur holds (its row and its ring), for checking that work stays bounded.
     std::size_t bufferedCells() const { return blur_.size() + h_.size(); }
 
     // How much coarser than the device the blur grid is for a given sigma.

@@ -362,7 +362,6 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
         const std::size_t inTile = static_cast<std::size_t>(y % kTile) * kTile;
         const std::uint64_t rowGroup = std::uint64_t{1} << ((y % kTile) * kGroups);
         const int ty = y / kTile;
-        const std::int32_t* index = &index_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_)];
         int heldTx = -1;
         std::int16_t* cells = nullptr;
         // The groups written in the tile held, gathered before they are marked in it.
@@ -379,8 +378,7 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
                     if (written) *written |= marks;
                     marks = 0;
                     heldTx = t;
-                    const std::int32_t held = index[t];
-                    const std::size_t slot = held >= 0 ? static_cast<std::size_t>(held) : tile(t, ty);
+                    const std::size_t slot = tile(t, ty);
                     cells = &pool_[slot * kTileCells + inTile];
                     written = &groups_[slot];
                 }
@@ -395,21 +393,17 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
     }
 }
 
-std::size_t StrokeRasterizer::tile(int tx, int ty) {
-    const std::size_t at = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_) + static_cast<std::size_t>(tx);
-    std::int32_t& slot = index_[at];
-    if (slot < 0) {
-        // The pool grows zeroed, and clear() zeroes what was written, so a new tile is blank.
-        const std::size_t used = order_.size();
-        if ((used + 1) * kTileCells > pool_.size()) {
-            pool_.growKeeping((used + 64) * kTileCells);
-            groups_.resize(pool_.size() / kTileCells, 0);
-        }
-        slot = static_cast<std::int32_t>(used);
-        order_.push_back(static_cast<std::int32_t>(at));
-        setRun(&held_[static_cast<std::size_t>(ty * words_)], tx, tx + 1);
+std::size_t StrokeRasterizer::takeTile(std::size_t at, int tx, int ty) {
+    // The pool grows zeroed, and clear() zeroes what was written, so a new tile is blank.
+    const std::size_t used = order_.size();
+    if ((used + 1) * kTileCells > pool_.size()) {
+        pool_.growKeeping((used + 64) * kTileCells);
+        groups_.resize(pool_.size() / kTileCells, 0);
     }
-    return static_cast<std::size_t>(slot);
+    index_[at] = static_cast<std::int32_t>(used);
+    order_.push_back(static_cast<std::int32_t>(at));
+    setRun(&held_[static_cast<std::size_t>(ty * words_)], tx, tx + 1);
+    return used;
 }
 
 float StrokeRasterizer::at(int x, int y) const {

@@ -96,8 +96,16 @@ private:
                bool draw);
     // capA, capB: whether the rows around that end take the whole round cap.
     void segment(double ax, double ay, double bx, double by, bool capA, bool capB);
-    // The pool slot of tile (tx, ty), taking a zeroed one when the tile is not held yet.
-    std::size_t tile(int tx, int ty);
+    // The pool slot of tile (tx, ty), taking a zeroed one when the tile is not held yet. Inline:
+    // a segment asks at every row, and the tile is nearly always held.
+    std::size_t tile(int tx, int ty) {
+        const std::size_t at =
+            static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_) + static_cast<std::size_t>(tx);
+        const std::int32_t slot = index_[at];
+        return slot >= 0 ? static_cast<std::size_t>(slot) : takeTile(at, tx, ty);
+    }
+    // Holds tile (tx, ty), grid tile `at`, in a new slot.
+    std::size_t takeTile(std::size_t at, int tx, int ty);
 
     std::vector<Point> pts_;  // the flattened subpath being stroked
     // Held tiles, in the order they were first written; the spare room stays untouched, and so

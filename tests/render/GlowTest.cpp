@@ -47,6 +47,18 @@ Profile shadowProfile(double width, double blur, double centreY, double alpha = 
     return p;
 }
 
+// A closed loop of gentle curves, about 180 × 120 pixels.
+CanvasPath wavyLoop() {
+    CanvasPath loop;
+    loop.moveTo(60, 100);
+    loop.quadTo(60, 30, 150, 40);
+    loop.quadTo(250, 50, 240, 110);
+    loop.quadTo(230, 170, 150, 150);
+    loop.quadTo(70, 130, 60, 100);
+    loop.close();
+    return loop;
+}
+
 }  // namespace
 
 TEST(Glow, MatchesATrueGaussianForThinLines) {
@@ -137,13 +149,7 @@ TEST(Glow, AShadowCutShortByTheClipLeavesNothingForTheNext) {
     // draws a full shadow, which must match a fresh renderer's pixel for pixel; for each way
     // the mask is made (the device coverage reduced, the stroke laid on the grid, the device
     // grid itself).
-    CanvasPath loop;
-    loop.moveTo(60, 100);
-    loop.quadTo(60, 30, 150, 40);
-    loop.quadTo(250, 50, 240, 110);
-    loop.quadTo(230, 170, 150, 150);
-    loop.quadTo(70, 130, 60, 100);
-    loop.close();
+    const CanvasPath loop = wavyLoop();
     struct Case {
         const char* name;
         double blur;
@@ -317,13 +323,7 @@ TEST(Glow, DeferredStrokesDrawTheSamePixelsAsStrokesDrawnOneByOne) {
 TEST(Glow, AStrokeRasterisedOnTheGridGlowsAsItsReducedCoverageDoes) {
     // A wavy loop at several widths and blurs, at full opacity where differences show most:
     // the stroke drawn straight onto the coarse grid against its device coverage reduced.
-    CanvasPath loop;
-    loop.moveTo(60, 100);
-    loop.quadTo(60, 30, 150, 40);
-    loop.quadTo(250, 50, 240, 110);
-    loop.quadTo(230, 170, 150, 150);
-    loop.quadTo(70, 130, 60, 100);
-    loop.close();
+    const CanvasPath loop = wavyLoop();
     for (double width : {0.7, 2.4, 6.0})
         for (double blur : {8.0, 13.0, 40.0}) {
             ASSERT_GT(GlowRenderer::downscaleFor(blur / 2), 1) << blur;
