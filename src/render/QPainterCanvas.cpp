@@ -259,12 +259,16 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
         const int grow = static_cast<int>(std::ceil(std::min(beyond, kFar)));
         const QRect bounds = box->adjusted(-grow, -grow, grow, grow) & visible;
         if (bounds.isEmpty()) return;
-        l.blurred.rasterizeBlurred(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(), bounds.width(),
-                                   bounds.height());
+        // One pass gives both: the stroke's coverage is read from the same nearness.
+        l.blurred.rasterizeNearness(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(), bounds.width(),
+                                    bounds.height());
         l.shadowBlend = coverageBlend(l.blurred, target, visible, {s->color.r, s->color.g, s->color.b, alpha});
+        l.shadowBlend.withStroke = true;
+        l.shadowBlend.strokeA = static_cast<float>(std::clamp(stroke.a, 0.0, 1.0) * 255.0);
+        l.shadowBlend.strokeColor =
+            BlendColor::of(static_cast<float>(stroke.r), static_cast<float>(stroke.g), static_cast<float>(stroke.b));
         l.glowArea = QRect();
-        if (rasterize(l.coverage, 0, 0, 0)) l.blend = coverageBlend(l.coverage, target, visible, stroke);
-        else l.blend = {};
+        l.blend = {};
         ++pending_;
         pendingTarget_ = &target;
         return;
@@ -313,6 +317,10 @@ QPainterCanvas::CoverageBlend QPainterCanvas::coverageBlend(const StrokeRasteriz
 
 void QPainterCanvas::CoverageBlend::row(int Y) const {
     if (Y < area.top() || Y > area.bottom()) return;
+    if (withStroke) {
+        glowAndStrokeRow(Y);
+        return;
+    }
     const StrokeRasterizer& c = *coverage;
     const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
     std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(bits + Y * stride) + c.x0();
@@ -337,6 +345,34 @@ void QPainterCanvas::CoverageBlend::row(int Y) const {
         }
         for (int i = xa; i < xb; ++i)
             if (const int v = cov[i - x]; v > 0) px[i] = blendOver(px[i], static_cast<float>(v) * perCell, color);
+    });
+}
+
+void QPainterCanvas::CoverageBlend::glowAndStrokeRow(int Y) const {
+    const StrokeRasterizer& c = *coverage;
+    const int lo = area.left() - c.x0(), hi = area.right() + 1 - c.x0();
+    std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(bits + Y * stride) + c.x0();
+    // Each pixel takes the glow, then the stroke over it, as two layers would give them.
+    const auto group = [&](int i, const std::int16_t* cells) {
+        const F4 near = loadCells4(cells);
+        const F4 glow = c.glowOf(near) * a, line = c.strokeOf(near) * strokeA;
+        if (i >= lo && i + 4 <= hi) {
+            blendOver4(px + i, glow, color);
+            if (anyPositive(line)) blendOver4(px + i, line, strokeColor);
+            return;
+        }
+        for (int k = 0; k < 4; ++k) {
+            if (i + k < lo || i + k >= hi || !(near[k] > 0)) continue;
+            px[i + k] = blendOver(blendOver(px[i + k], glow[k], color), line[k], strokeColor);
+        }
+    };
+    c.forEachSpan(Y - c.y0(), [&](int x, int n, const std::int16_t* cov, unsigned groups) {
+        __builtin_prefetch(cov + 2 * StrokeRasterizer::kTile);
+        if (x + n <= lo || x >= hi) return;
+        for (; groups != 0; groups &= groups - 1) {
+            const int g = 4 * std::countr_zero(groups);
+            if (g < n) group(x + g, cov + g);
+        }
     });
 }
 

@@ -81,7 +81,12 @@ private:
         qsizetype stride = 0;
         float a = 0;  // opacity, 0–255
         BlendColor color;
+        // A narrow glow read from nearness, with its stroke drawn over it in the same pass.
+        bool withStroke = false;
+        float strokeA = 0;
+        BlendColor strokeColor;
         void row(int y) const;
+        void glowAndStrokeRow(int y) const;
     };
     // One stroke drawn straight into the image, waiting for flush(): its coverage, its
     // prepared shadow and how it blends.

@@ -67,20 +67,22 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
     start(path, scale, tx, ty, x0, y0, w, h, width > 0);
 }
 
-void StrokeRasterizer::rasterizeBlurred(const CanvasPath& path, double scale, double tx, double ty, double width,
-                                        double sigma, int x0, int y0, int w, int h) {
+bool StrokeRasterizer::startBlurred(const CanvasPath& path, double scale, double tx, double ty, double width,
+                                    double sigma, int x0, int y0, int w, int h, bool withStroke) {
     // Each cell first takes how near it lies to the path, as 1 − d / reach (the largest over
     // the segments is the nearest), then that nearness turns into the blurred band's opacity:
     // the profile is worked out once per cell, not once per segment that reaches it.
     sigma = std::max(sigma, 0.0);
     half_ = blurReach(width, sigma);
-    // The blurred band hides a path a tenth of its spread away.
+    // The blurred band hides a path a tenth of its spread away; a stroke drawn from the same
+    // distances strays by no more than a tenth of a pixel.
     tolerance_ = 0.1 * std::sqrt(sigma * sigma + 1.0 / 12);
+    if (withStroke) tolerance_ = std::min(tolerance_, 0.1);
     ramp_ = 1 / half_;
     gain_ = 1;
     const bool draw = width > 0 && std::isfinite(half_);
     start(path, scale, tx, ty, x0, y0, w, h, draw);
-    if (!draw) return;
+    if (!draw) return false;
 
     // The band the stroke covers (a pixel wide at least, fainter when thinner), with the
     // variance of its antialiased edges added to the blur's; sampled over nearness.
@@ -103,26 +105,28 @@ void StrokeRasterizer::rasterizeBlurred(const CanvasPath& path, double scale, do
         profile_[2 * i] = values[i];
         profile_[2 * i + 1] = values[i + 1] - values[i];
     }
-    const float* table = profile_.data();
-    const F4 steps = F4{} + static_cast<float>(kProfileSteps);
-    const F4 perCell = steps / kOne;
-    using Pairs = std::uint64_t __attribute__((vector_size(16)));
-    const auto pair = [table](int j) {
-        std::uint64_t v;
-        std::memcpy(&v, table + 2 * j, sizeof v);
-        return v;
-    };
+    // The stroke's own edge, as rasterize() draws it: w/2 + 1/2 − d over a one-pixel ramp
+    // (a pixel's reach at w times the opacity below a pixel's width).
+    const double edge = width >= 1 ? width / 2 + 0.5 : 1.0;
+    strokeBase_ = static_cast<float>(edge - half_);
+    strokeSlope_ = static_cast<float>(half_ / kOne);
+    strokeGain_ = static_cast<float>(width >= 1 ? 1.0 : width);
+    return true;
+}
+
+void StrokeRasterizer::rasterizeNearness(const CanvasPath& path, double scale, double tx, double ty, double width,
+                                         double sigma, int x0, int y0, int w, int h) {
+    startBlurred(path, scale, tx, ty, width, sigma, x0, y0, w, h, true);
+}
+
+void StrokeRasterizer::rasterizeBlurred(const CanvasPath& path, double scale, double tx, double ty, double width,
+                                        double sigma, int x0, int y0, int w, int h) {
+    if (!startBlurred(path, scale, tx, ty, width, sigma, x0, y0, w, h, false)) return;
     for (std::size_t slot = 0; slot < order_.size(); ++slot) {
         std::int16_t* cells = &pool_[slot * kTileCells];
         for (std::uint64_t g = groups_[slot]; g != 0; g &= g - 1) {
             std::int16_t* p = cells + 4 * std::countr_zero(g);
-            const F4 at = vmin(loadCells4(p) * perCell, steps);
-            const I4 j = __builtin_convertvector(at, I4);
-            const F4 lo = reinterpret_cast<F4>(Pairs{pair(j[0]), pair(j[1])});
-            const F4 hi = reinterpret_cast<F4>(Pairs{pair(j[2]), pair(j[3])});
-            const F4 value = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
-            const F4 rise = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
-            storeCells4(p, (value + (at - __builtin_convertvector(j, F4)) * rise) * kOne);
+            storeCells4(p, glowOf(loadCells4(p)) * kOne);
         }
     }
 }

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/Canvas2D.h"
 #include "render/DrawnTiles.h"
+#include "render/Simd.h"
 #include "render/TileRuns.h"
 #include "render/ZeroedBuffer.h"
 
@@ -37,6 +39,33 @@ public:
     void rasterizeBlurred(const engine::CanvasPath& path, double scale, double tx, double ty, double width, double sigma,
                           int x0, int y0, int w, int h);
     static double blurReach(double width, double sigma);
+    // The pass of rasterizeBlurred, leaving in each cell its nearness to the path, from which
+    // glowOf() and strokeOf() read the blurred band's opacity and the stroke's own coverage
+    // (the nearest segment gives both): one pass over the path where there would be two.
+    void rasterizeNearness(const engine::CanvasPath& path, double scale, double tx, double ty, double width,
+                           double sigma, int x0, int y0, int w, int h);
+    // For four cells of rasterizeNearness, as loaded by loadCells4: the blurred band's opacity
+    // and the stroke's coverage, from 0 to 1.
+    F4 glowOf(F4 cells) const {
+        using Pairs = std::uint64_t __attribute__((vector_size(16)));
+        const auto pair = [this](int j) {
+            std::uint64_t v;
+            std::memcpy(&v, profile_.data() + 2 * j, sizeof v);
+            return v;
+        };
+        const F4 steps = F4{} + static_cast<float>(kProfileSteps);
+        const F4 at = vmin(cells * (steps / kOne), steps);
+        const I4 j = __builtin_convertvector(at, I4);
+        const F4 lo = reinterpret_cast<F4>(Pairs{pair(j[0]), pair(j[1])});
+        const F4 hi = reinterpret_cast<F4>(Pairs{pair(j[2]), pair(j[3])});
+        const F4 value = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+        const F4 rise = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+        return value + (at - __builtin_convertvector(j, F4)) * rise;
+    }
+    F4 strokeOf(F4 cells) const {
+        // clamp(w/2 + 1/2 − d), with d = reach · (1 − nearness): linear in the cell.
+        return vmin(F4{} + 1.f, vmax(F4{}, strokeBase_ + cells * strokeSlope_)) * strokeGain_;
+    }
     // Zeroes what the last rasterize set, keeping the storage.
     void clear();
 
@@ -124,6 +153,12 @@ private:
     // each step's value beside the rise to the next, so that one load fetches both.
     static constexpr int kProfileSteps = 512;
     std::array<float, 2 * (kProfileSteps + 1)> profile_{};
+    // strokeOf(): the stroke's coverage as strokeBase_ + cell · strokeSlope_, clamped, times its gain.
+    float strokeBase_ = 0, strokeSlope_ = 0, strokeGain_ = 0;
+    // Rasterises the nearness and sets up the profile; false when nothing is drawn.
+    // `withStroke`: the stroke will be read from it too, which bounds how far the path may stray.
+    bool startBlurred(const engine::CanvasPath& path, double scale, double tx, double ty, double width, double sigma,
+                      int x0, int y0, int w, int h, bool withStroke);
 };
 
 }  // namespace umbrascope::render

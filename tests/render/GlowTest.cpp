@@ -16,6 +16,7 @@ using namespace umbrascope;
 using umbrascope::engine::CanvasPath;
 using umbrascope::render::GlowRenderer;
 using umbrascope::render::QPainterCanvas;
+using umbrascope::render::F4;
 using umbrascope::render::StrokeRasterizer;
 
 namespace {
@@ -385,6 +386,31 @@ TEST(Glow, ANarrowBlurRasterisedFromDistancesIsTheBlurredBand) {
                 EXPECT_NEAR(total, width, 0.01 * width) << "width " << width << " sigma " << sigma;
             }
         }
+}
+
+TEST(Glow, OneNarrowPassGivesTheStrokeAndItsBlurredBand) {
+    // The stroke read from the blurred pass's nearness is the stroke rasterised on its own,
+    // within the tenth of a pixel its path may stray; the band is the one rasterizeBlurred gives,
+    // whose path strays further (a tenth of its spread).
+    const CanvasPath loop = wavyLoop();
+    for (double width : {0.6, 1.0, 2.4, 5.0}) {
+        const double sigma = 3;  // the band alone could stray 0.3 pixels
+        StrokeRasterizer near, stroke, band;
+        near.rasterizeNearness(loop, 1, 0, 0, width, sigma, 0, 0, 300, 200);
+        stroke.rasterize(loop, 1, 0, 0, width, 0, 0, 300, 200);
+        band.rasterizeBlurred(loop, 1, 0, 0, width, sigma, 0, 0, 300, 200);
+        double worstStroke = 0, worstBand = 0, covered = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const F4 cells = F4{} + near.at(x, y) * StrokeRasterizer::kOne;
+                worstStroke = std::max(worstStroke, std::abs(double(near.strokeOf(cells)[0]) - stroke.at(x, y)));
+                worstBand = std::max(worstBand, std::abs(double(near.glowOf(cells)[0]) - band.at(x, y)));
+                covered += near.strokeOf(cells)[0];
+            }
+        EXPECT_LE(worstStroke, 0.11 * std::min(width, 1.0) + 1e-3) << "width " << width;
+        EXPECT_LE(worstBand, 0.05) << "width " << width;
+        EXPECT_GT(covered, 400 * width) << "width " << width;
+    }
 }
 
 TEST(Glow, ANarrowGlowOnTheCanvasLooksLikeTheFullResolutionBlur) {
