@@ -94,7 +94,8 @@ private:
         StrokeRasterizer coverage;
         GlowRenderer glow;
         QRect glowArea;  // empty without a shadow to composite
-        // A narrow shadow, rasterised blurred rather than blurred on a grid.
+        // A narrow shadow, rasterised from distances rather than blurred on a grid; its stroke
+        // is read from the same cells.
         StrokeRasterizer blurred;
         CoverageBlend shadowBlend;
         CoverageBlend blend;
