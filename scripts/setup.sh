@@ -19,6 +19,8 @@ packages=(
   openbox
   # screen-saver hosts: XScreenSaver and MATE on X11, our idle host (X11 idle time, Wayland)
   libxcb1-dev libxcb-screensaver0-dev xscreensaver mate-screensaver swayidle qt6-wayland
+  # the Wayland end to end: a headless compositor and its screenshots
+  sway grim
   # end-to-end checks: a host window resized, keys and pointer movement, screens and GSettings
   xdotool x11-xserver-utils dconf-cli libglib2.0-bin
   # fonts for badge and clock text
