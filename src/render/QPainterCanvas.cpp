@@ -44,6 +44,11 @@ void buildPath(const CanvasPath& src, QPainterPath& out) {
 }
 
 constexpr double kFar = 1e9;
+// Up to this sigma (device pixels) a narrow glow's stroke is read from the glow's own pass. That
+// pass then follows the path within a tenth of a pixel, not a tenth of the glow's spread: past
+// here its extra segments, each paid over the glow's whole reach, cost more than a pass of the
+// stroke's own.
+constexpr double kOnePassSigma = 2.75;
 // Rows ahead of the one being drawn whose pixels are fetched early.
 constexpr int kAhead = 4;
 
@@ -259,16 +264,25 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
         const int grow = static_cast<int>(std::ceil(std::min(beyond, kFar)));
         const QRect bounds = box->adjusted(-grow, -grow, grow, grow) & visible;
         if (bounds.isEmpty()) return;
-        // One pass gives both: the stroke's coverage is read from the same nearness.
-        l.blurred.rasterizeNearness(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(), bounds.width(),
-                                    bounds.height());
-        l.shadowBlend = coverageBlend(l.blurred, target, visible, {s->color.r, s->color.g, s->color.b, alpha});
-        l.shadowBlend.withStroke = true;
-        l.shadowBlend.strokeA = static_cast<float>(std::clamp(stroke.a, 0.0, 1.0) * 255.0);
-        l.shadowBlend.strokeColor =
-            BlendColor::of(static_cast<float>(stroke.r), static_cast<float>(stroke.g), static_cast<float>(stroke.b));
+        const CanvasColor glow{s->color.r, s->color.g, s->color.b, alpha};
         l.glowArea = QRect();
-        l.blend = {};
+        if (sigma <= kOnePassSigma) {
+            // One pass gives both: the stroke's coverage is read from the same nearness.
+            l.blurred.rasterizeNearness(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(),
+                                        bounds.width(), bounds.height());
+            l.shadowBlend = coverageBlend(l.blurred, target, visible, glow);
+            l.shadowBlend.withStroke = true;
+            l.shadowBlend.strokeA = static_cast<float>(std::clamp(stroke.a, 0.0, 1.0) * 255.0);
+            l.shadowBlend.strokeColor =
+                BlendColor::of(static_cast<float>(stroke.r), static_cast<float>(stroke.g), static_cast<float>(stroke.b));
+            l.blend = {};
+        } else {
+            l.blurred.rasterizeBlurred(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(), bounds.width(),
+                                       bounds.height());
+            l.shadowBlend = coverageBlend(l.blurred, target, visible, glow);
+            if (rasterize(l.coverage, 0, 0, 0)) l.blend = coverageBlend(l.coverage, target, visible, stroke);
+            else l.blend = {};
+        }
         ++pending_;
         pendingTarget_ = &target;
         return;
