@@ -49,6 +49,9 @@ constexpr double kFar = 1e9;
 // here its extra segments, each paid over the glow's whole reach, cost more than a pass of the
 // stroke's own.
 constexpr double kOnePassSigma = 2.75;
+// The stroke is read back from a nearness kept in 16 bits, a step of reach / 32767: below a
+// hundredth of a pixel for strokes up to this wide (device pixels). Wider ones take two passes.
+constexpr double kOnePassWidth = 256;
 // Rows ahead of the one being drawn whose pixels are fetched early.
 constexpr int kAhead = 4;
 
@@ -266,7 +269,7 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
         if (bounds.isEmpty()) return;
         const CanvasColor glow{s->color.r, s->color.g, s->color.b, alpha};
         l.glowArea = QRect();
-        if (sigma <= kOnePassSigma) {
+        if (sigma <= kOnePassSigma && width <= kOnePassWidth) {
             // One pass gives both: the stroke's coverage is read from the same nearness.
             l.blurred.rasterizeNearness(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(),
                                         bounds.width(), bounds.height());

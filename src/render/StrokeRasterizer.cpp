@@ -35,6 +35,10 @@ const float* normalTable() {
     return table.data();
 }
 
+// How far a blurred band reaches past its edge: past three sigmas and a pixel more, what is
+// left is below a thousandth.
+double beyondBand(double sigma) { return 3 * std::sqrt(sigma * sigma + 1.0 / 12) + 1; }
+
 }  // namespace
 
 StrokeRasterizer::Box StrokeRasterizer::reach(const CanvasPath& path, double scale, double tx, double ty,
@@ -47,9 +51,7 @@ StrokeRasterizer::Box StrokeRasterizer::reach(const CanvasPath& path, double sca
 }
 
 double StrokeRasterizer::blurReach(double width, double sigma) {
-    // Past three sigmas and a pixel beyond the band's edge, what is left is below a
-    // thousandth.
-    return std::max(width, 1.0) / 2 + 3 * std::sqrt(sigma * sigma + 1.0 / 12) + 1;
+    return std::max(width, 1.0) / 2 + beyondBand(sigma);
 }
 
 void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx, double ty, double width, int x0,
@@ -106,10 +108,11 @@ bool StrokeRasterizer::startBlurred(const CanvasPath& path, double scale, double
         profile_[2 * i + 1] = values[i + 1] - values[i];
     }
     // The stroke's own edge, as rasterize() draws it: w/2 + 1/2 − d over a one-pixel ramp
-    // (a pixel's reach at w times the opacity below a pixel's width).
-    const double edge = width >= 1 ? width / 2 + 0.5 : 1.0;
-    strokeBase_ = static_cast<float>(edge - half_);
-    strokeSlope_ = static_cast<float>(half_ / kOne);
+    // (a pixel's reach at w times the opacity below a pixel's width). With d = reach · (1 −
+    // nearness) that is 1/2 − (reach − band) + nearness · reach, taken so that it stays
+    // finite for a band far wider than a float's precision.
+    strokeBase_ = static_cast<float>(0.5 - beyondBand(sigma));
+    strokeSlope_ = static_cast<float>(std::min(half_ / kOne, 1e30));
     strokeGain_ = static_cast<float>(width >= 1 ? 1.0 : width);
     return true;
 }

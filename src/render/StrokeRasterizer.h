@@ -41,7 +41,9 @@ public:
     static double blurReach(double width, double sigma);
     // The pass of rasterizeBlurred, leaving in each cell its nearness to the path, from which
     // glowOf() and strokeOf() read the blurred band's opacity and the stroke's own coverage
-    // (the nearest segment gives both): one pass over the path where there would be two.
+    // (the nearest segment gives both): one pass over the path where there would be two. The
+    // nearness steps by reach / kOne, so the stroke read from it is exact only while the reach
+    // is a few hundred pixels at most.
     void rasterizeNearness(const engine::CanvasPath& path, double scale, double tx, double ty, double width,
                            double sigma, int x0, int y0, int w, int h);
     // For four cells of rasterizeNearness, as loaded by loadCells4: the blurred band's opacity

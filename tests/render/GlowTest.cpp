@@ -411,6 +411,20 @@ TEST(Glow, OneNarrowPassGivesTheStrokeAndItsBlurredBand) {
         EXPECT_LE(worstBand, 0.05) << "width " << width;
         EXPECT_GT(covered, 400 * width) << "width " << width;
     }
+    // On the canvas, a stroke wider than any screen still covers every pixel: its reach is
+    // beyond what a nearness in 16 bits can tell apart.
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    {
+        QPainterCanvas canvas(img);
+        canvas.setRoundJoinsAndCaps();
+        canvas.setShadow(0, 0, 3, {1, 1, 1, 1});
+        canvas.setLineWidth(1e300);
+        canvas.setStrokeColor({1, 0, 0, 1});
+        canvas.strokePath(loop);
+    }
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(img.pixel(x, y), qRgb(255, 0, 0)) << x << " " << y;
 }
 
 TEST(Glow, ANarrowGlowOnTheCanvasLooksLikeTheFullResolutionBlur) {
