@@ -376,7 +376,6 @@ void GlowRenderer::zeroRow(T* cells, const std::uint64_t* occupied, int w) const
                [&](int t0, int t1) { std::fill(cells + t0 * tileW_, cells + std::min(w, t1 * tileW_), T{}); });
 }
 
-
 void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
                          double r, double g, double b, double alpha) {
     const QRect area = prepare(target, visible, coverage, blur, r, g, b, alpha);

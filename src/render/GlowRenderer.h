@@ -88,7 +88,7 @@ private:
     template <class T>
     void zeroRow(T* cells, const std::uint64_t* occupied, int w) const;
 
-    // The masks and the full blur hold coverage in the rasteriser's units of 1/kOne: the glow
+    // The masks and the blurred rows hold coverage in the rasteriser's units of 1/kOne: the glow
     // is drawn at 8 bits, and 16-bit cells halve the grid's memory and the lines each pass moves.
     static constexpr float kOne = StrokeRasterizer::kOne;
     // The mask the horizontal pass reads, a row at a time: coverage rasterised onto the grid

@@ -274,10 +274,10 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
             l.blurred.rasterizeNearness(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(),
                                         bounds.width(), bounds.height());
             l.shadowBlend = coverageBlend(l.blurred, target, visible, glow);
+            const CoverageBlend line = coverageBlend(l.blurred, target, visible, stroke);
             l.shadowBlend.withStroke = true;
-            l.shadowBlend.strokeA = static_cast<float>(std::clamp(stroke.a, 0.0, 1.0) * 255.0);
-            l.shadowBlend.strokeColor =
-                BlendColor::of(static_cast<float>(stroke.r), static_cast<float>(stroke.g), static_cast<float>(stroke.b));
+            l.shadowBlend.strokeA = line.a;
+            l.shadowBlend.strokeColor = line.color;
             l.blend = {};
         } else {
             l.blurred.rasterizeBlurred(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(), bounds.width(),

@@ -111,7 +111,6 @@ private:
     QPainterPath path_;
     // Kept across frames with their buffers; the first `pending_` wait for flush().
     mutable std::vector<std::unique_ptr<Layer>> layers_;
-    // The layers' shadows are prepared one at a time: they share one horizontal blur buffer.
     std::size_t pending_ = 0;
     QImage* pendingTarget_ = nullptr;
     bool deferred_ = false;
