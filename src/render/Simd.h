@@ -90,6 +90,41 @@ using U4 = std::uint32_t __attribute__((vector_size(16)));
 #endif
 }
 
+[[gnu::always_inline]] inline void store4i(std::int32_t* p, I4 v) { std::memcpy(p, &v, sizeof v); }
+
+[[gnu::always_inline]] inline I4 imax4(I4 a, I4 b) { return a > b ? a : b; }
+[[gnu::always_inline]] inline I4 imin4(I4 a, I4 b) { return a < b ? a : b; }
+
+// The centres of pixels v relative to origin, worked out in doubles and rounded once to
+// floats, as one pixel at a time would be.
+[[gnu::always_inline]] inline F4 centres4(I4 v, double origin) {
+#if defined(__SSE2__)
+    const __m128d half = _mm_set1_pd(0.5), o = _mm_set1_pd(origin);
+    const auto i = reinterpret_cast<__m128i>(v);
+    const __m128d lo = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(i), half), o);
+    const __m128d hi = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(i, i)), half), o);
+    return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+#else
+    F4 out;
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(v[k] + 0.5 - origin);
+    return out;
+#endif
+}
+
+// Floor and ceiling of four floats, held to where ints stay exact.
+[[gnu::always_inline]] inline I4 floor4(F4 v) {
+    v = vmin(vmax(v, F4{} - 1e9f), F4{} + 1e9f);
+    const I4 i = __builtin_convertvector(v, I4);
+    // A lane below its truncation is one less: the comparison gives −1 there.
+    return i + (v < __builtin_convertvector(i, F4));
+}
+
+[[gnu::always_inline]] inline I4 ceil4(F4 v) {
+    v = vmin(vmax(v, F4{} - 1e9f), F4{} + 1e9f);
+    const I4 i = __builtin_convertvector(v, I4);
+    return i - (v > __builtin_convertvector(i, F4));
+}
+
 // Four 16-bit cells of a fixed-point grid.
 using S4 = std::int16_t __attribute__((vector_size(8)));
 

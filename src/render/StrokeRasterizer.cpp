@@ -338,65 +338,83 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
     const F4 perpLane = -uy * lane, alongLane = ux * lane;
     const F4 rv = F4{} + fr, ramp = F4{} + static_cast<float>(ramp_);
     const F4 gain = F4{} + static_cast<float>(gain_) * kOne, one = F4{} + 1.0f, zero{};
-    for (int y = ya; y < yb; ++y) {
-        const float pyc = static_cast<float>(y + 0.5 - ayGrid);
-        // Only the columns of this row within r of the segment: a long slanted segment costs
+    // A segment spans a few rows, each needing only a few groups: the columns of four rows are
+    // worked out at once, one row per lane.
+    const I4 xaLanes = I4{} + xa, xbLanes = I4{} + xb;
+    for (int yFirst = ya; yFirst < yb; yFirst += 4) {
+        const F4 pyc4 = centres4(I4{0, 1, 2, 3} + yFirst, ayGrid);
+        // Only the columns of each row within r of the segment: a long slanted segment costs
         // its length times its width, not the area of its bounding box.
-        float ta = 0, tb = 1;
+        F4 ta = zero, tb = one;
         if (dy != 0) {
-            ta = std::min(std::max((pyc - fr) * invDy, 0.0f), 1.0f);
-            tb = std::min(std::max((pyc + fr) * invDy, 0.0f), 1.0f);
+            ta = vmin(vmax((pyc4 - fr) * invDy, zero), one);
+            tb = vmin(vmax((pyc4 + fr) * invDy, zero), one);
         }
-        const float sx0 = fax + ta * dx, sx1 = fax + tb * dx;
-        int ra = std::max(xa, floorF(std::min(sx0, sx1) - fr + 0.5f));
-        int rb = std::min(xb, ceilF(std::max(sx0, sx1) + fr - 0.5f));
+        const F4 sx0 = fax + ta * dx, sx1 = fax + tb * dx;
+        F4 lo = vmin(sx0, sx1) - fr + 0.5f, hi = vmax(sx0, sx1) + fr - 0.5f;
         // A covered pixel lies within r of the segment's line too (caps included): across a
         // slanted row that band is narrower than the stretch above, by up to a third.
         if (steep) {
-            const float mid = fax + pyc * dx * invDy;
-            ra = std::max(ra, floorF(mid - across + 0.5f));
-            rb = std::min(rb, ceilF(mid + across - 0.5f));
+            const F4 mid = fax + pyc4 * dx * invDy;
+            lo = vmax(lo, mid - across + 0.5f);
+            hi = vmin(hi, mid + across - 0.5f);
         }
-        if (ra >= rb) continue;
+        const I4 ra4 = imax4(xaLanes, floor4(lo));
         // Whole groups of four: they stay within one tile, and the lanes beside the run get their
         // true coverage, nothing.
-        const int ga = ra & ~3;
-        const float pxc = static_cast<float>(ga + 0.5 - axGrid);
-        const float along = pxc * ux + pyc * uy;
-        F4 perp = (pyc * ux - pxc * uy) + perpLane;
-        F4 fromA = along + alongLane;
-        F4 toB = (len - along) - alongLane;
-        const std::size_t inTile = static_cast<std::size_t>(y % kTile) * kTile;
-        const std::uint64_t rowGroup = std::uint64_t{1} << ((y % kTile) * kGroups);
-        const int ty = y / kTile;
-        int heldTx = -1;
-        std::int16_t* cells = nullptr;
-        // The groups written in the tile held, gathered before they are marked in it.
-        std::uint64_t* written = nullptr;
-        std::uint64_t marks = 0;
-        for (int x = ga; x < rb; x += 4) {
-            const F4 beyond = vmax(vmax(-fromA, -toB), zero);
-            const F4 d = vsqrt(perp * perp + beyond * beyond);
-            const F4 c = gain * vmin(one, vmax(zero, (rv - d) * ramp));
-            // Groups with nothing to add are neither read nor written, and take no tile.
-            if (anyPositive(c)) {
-                const int t = static_cast<int>(static_cast<unsigned>(x) / kTile);
-                if (t != heldTx) {
-                    if (written) *written |= marks;
-                    marks = 0;
-                    heldTx = t;
-                    const std::size_t slot = tile(t, ty);
-                    cells = &pool_[slot * kTileCells + inTile];
-                    written = &groups_[slot];
+        const I4 ga4 = ra4 & ~3;
+        const F4 pxc4 = centres4(ga4, axGrid);
+        const F4 along4 = pxc4 * ux + pyc4 * uy;
+        alignas(16) std::int32_t ras[4], rbs[4], gas[4];
+        alignas(16) float alongs[4], perps[4], toBs[4];
+        store4i(ras, ra4);
+        store4i(rbs, imin4(xbLanes, ceil4(hi)));
+        store4i(gas, ga4);
+        store4(alongs, along4);
+        store4(perps, pyc4 * ux - pxc4 * uy);
+        store4(toBs, len - along4);
+        const int rows = std::min(4, yb - yFirst);
+        for (int k = 0; k < rows; ++k) {
+            const int y = yFirst + k, ra = ras[k], rb = rbs[k];
+            if (ra >= rb) continue;
+            const int ga = gas[k];
+            F4 perp = perps[k] + perpLane;
+            F4 fromA = alongs[k] + alongLane;
+            F4 toB = toBs[k] - alongLane;
+            // Rows here are never negative.
+            const unsigned inRow = static_cast<unsigned>(y) % kTile;
+            const std::size_t inTile = std::size_t{inRow} * kTile;
+            const std::uint64_t rowGroup = std::uint64_t{1} << (inRow * kGroups);
+            const int ty = static_cast<int>(static_cast<unsigned>(y) / kTile);
+            int heldTx = -1;
+            std::int16_t* cells = nullptr;
+            // The groups written in the tile held, gathered before they are marked in it.
+            std::uint64_t* written = nullptr;
+            std::uint64_t marks = 0;
+            for (int x = ga; x < rb; x += 4) {
+                const F4 beyond = vmax(vmax(-fromA, -toB), zero);
+                const F4 d = vsqrt(perp * perp + beyond * beyond);
+                const F4 c = gain * vmin(one, vmax(zero, (rv - d) * ramp));
+                // Groups with nothing to add are neither read nor written, and take no tile.
+                if (anyPositive(c)) {
+                    const int t = static_cast<int>(static_cast<unsigned>(x) / kTile);
+                    if (t != heldTx) {
+                        if (written) *written |= marks;
+                        marks = 0;
+                        heldTx = t;
+                        const std::size_t slot = tile(t, ty);
+                        cells = &pool_[slot * kTileCells + inTile];
+                        written = &groups_[slot];
+                    }
+                    maxCells4(cells + (x - t * kTile), c);
+                    marks |= rowGroup << ((x - t * kTile) / 4);
                 }
-                maxCells4(cells + (x - t * kTile), c);
-                marks |= rowGroup << ((x - t * kTile) / 4);
+                perp += stepPerp;
+                fromA += stepAlong;
+                toB -= stepAlong;
             }
-            perp += stepPerp;
-            fromA += stepAlong;
-            toB -= stepAlong;
+            if (written) *written |= marks;
         }
-        if (written) *written |= marks;
     }
 }
 
