@@ -327,7 +327,7 @@ void GlowRenderer::startComposite(double r, double g, double b, double alpha) {
     }
 }
 
-void GlowRenderer::compositeRow(QImage& target, int Y, const DrawnTiles& drawn) {
+void GlowRenderer::compositeRow(std::uint32_t* line, int Y, const DrawnTiles& drawn) {
     const Shadow& sh = shadow_;
     if (Y < sh.area.top() || Y > sh.area.bottom()) return;
     const int w = sh.w, h = sh.h;
@@ -350,7 +350,7 @@ void GlowRenderer::compositeRow(QImage& target, int Y, const DrawnTiles& drawn) 
     const float* __restrict rb = upsampledRow(yb, ya, w, f, sh.threshold, cols);
     const auto& sa_ = rows_[rows_[0].row == ya ? 0 : 1].spans;
     const auto& sb_ = rows_[rows_[0].row == yb ? 0 : 1].spans;
-    std::uint32_t* __restrict px = reinterpret_cast<std::uint32_t*>(target.scanLine(Y)) + x0;
+    std::uint32_t* __restrict px = line + x0;
     // A pixel below half a level keeps its value.
     const auto blend = [&](int lo, int hi) { blendGlowSpan(px + lo, ra + lo, rb + lo, wy, scale, color, hi - lo); };
     // The union of both rows' spans; each row is zero outside its own.
@@ -379,7 +379,7 @@ void GlowRenderer::zeroRow(T* cells, const std::uint64_t* occupied, int w) const
 void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
                          double r, double g, double b, double alpha) {
     const QRect area = prepare(target, visible, coverage, blur, r, g, b, alpha);
-    for (int Y = area.top(); Y <= area.bottom(); ++Y) compositeRow(target, Y);
+    for (int Y = area.top(); Y <= area.bottom(); ++Y) compositeRow(reinterpret_cast<std::uint32_t*>(target.scanLine(Y)), Y);
     finish();
 }
 

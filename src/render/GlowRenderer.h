@@ -30,8 +30,8 @@ public:
 
     // paint() in steps, so that several shadows and strokes can share one pass over the rows:
     // prepare() readies the blur and returns the device area the shadow may change (empty when
-    // there is nothing to draw); compositeRow() blurs what it needs and blends one row of it,
-    // for rows of that area in increasing order, and marks in `drawn` the pixels it may blend
+    // there is nothing to draw); compositeRow() blurs what it needs and blends one row of it
+    // into `line`, the target's row y, for rows of that area in increasing order, and marks in `drawn` the pixels it may blend
     // (by the grid row, so a cell's height at most beyond them); finish() readies the renderer
     // for the next shadow. The coverage may be read until finish(), and must not change before;
     // nor may the target's size.
@@ -46,7 +46,7 @@ public:
     };
     QRect prepare(const QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur, double r,
                   double g, double b, double alpha, const Stroke* stroke = nullptr);
-    void compositeRow(QImage& target, int y, const DrawnTiles& drawn = {});
+    void compositeRow(std::uint32_t* line, int y, const DrawnTiles& drawn = {});
     void finish();
 
     // The widest blur drawn, in device pixels: far above the strongest glow of the controls

@@ -158,16 +158,19 @@ void QPainterCanvas::flush() {
     active.clear();
     std::size_t nextFill = 0;
     painter_->beginNativePainting();
+    // Rows by address: QImage::scanLine() checks for sharing on every call.
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
     for (int Y = top; Y <= bottom; ++Y) {
+        auto* px = reinterpret_cast<std::uint32_t*>(bits + Y * stride);
         while (nextFill < fillRects_.size() && fillRects_[nextFill].top() <= Y) active.push_back(fillRects_[nextFill++]);
         if (!active.empty()) {
             std::erase_if(active, [&](const QRect& r) { return r.bottom() < Y; });
-            auto* px = reinterpret_cast<std::uint32_t*>(target.scanLine(Y));
             for (const QRect& r : active) std::fill(px + r.left(), px + r.right() + 1, fillPixel_);
             // A row's runs are a few lines each, too short for the hardware to see a stream:
             // the lines of a row a little further down are fetched while this one is drawn.
             if (Y + kAhead <= bottom) {
-                const auto* ahead = reinterpret_cast<const char*>(target.constScanLine(Y + kAhead));
+                const auto* ahead = reinterpret_cast<const char*>(bits + (Y + kAhead) * stride);
                 for (const QRect& r : active) {
                     if (r.bottom() < Y + kAhead) continue;
                     const char* end = ahead + 4 * (r.right() + 1);
@@ -178,7 +181,7 @@ void QPainterCanvas::flush() {
         }
         for (std::size_t i = 0; i < pending_; ++i) {
             Layer& l = *layers_[i];
-            if (!l.glowArea.isEmpty()) l.glow.compositeRow(target, Y, drawn_);
+            if (!l.glowArea.isEmpty()) l.glow.compositeRow(px, Y, drawn_);
             l.shadowBlend.row(Y);
             l.blend.row(Y);
         }

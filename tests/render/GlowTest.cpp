@@ -164,7 +164,7 @@ TEST(Glow, AShadowCutShortByTheClipLeavesNothingForTheNext) {
             coverage.rasterize(loop, 1, dx, 0, 2.5, 0, 0, 320, 220);
             const GlowRenderer::Stroke stroke{loop, 1, dx, 0, 2.5};
             const QRect area = glow.prepare(img, visible, coverage, c.blur, 1, 1, 1, 1, c.onGrid ? &stroke : nullptr);
-            for (int y = area.top(); y <= area.bottom(); ++y) glow.compositeRow(img, y);
+            for (int y = area.top(); y <= area.bottom(); ++y) glow.compositeRow(reinterpret_cast<std::uint32_t*>(img.scanLine(y)), y);
             glow.finish();
             return img;
         };
@@ -342,7 +342,7 @@ TEST(Glow, AStrokeRasterisedOnTheGridGlowsAsItsReducedCoverageDoes) {
                 GlowRenderer glow;
                 const GlowRenderer::Stroke stroke{loop, 1, 0.3, 0.6, width};
                 const QRect area = glow.prepare(img, img.rect(), coverage, blur, 1, 1, 1, 1, onGrid ? &stroke : nullptr);
-                for (int y = area.top(); y <= area.bottom(); ++y) glow.compositeRow(img, y);
+                for (int y = area.top(); y <= area.bottom(); ++y) glow.compositeRow(reinterpret_cast<std::uint32_t*>(img.scanLine(y)), y);
                 glow.finish();
                 return img;
             };
