@@ -275,7 +275,7 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
         if (sigma <= kOnePassSigma && width <= kOnePassWidth) {
             // One pass gives both: the stroke's coverage is read from the same nearness.
             l.blurred.rasterizeNearness(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(),
-                                        bounds.width(), bounds.height());
+                                        bounds.width(), bounds.height(), alpha);
             l.shadowBlend = coverageBlend(l.blurred, target, visible, glow);
             const CoverageBlend line = coverageBlend(l.blurred, target, visible, stroke);
             l.shadowBlend.withStroke = true;
@@ -284,7 +284,7 @@ void QPainterCanvas::strokeDirect(QImage& target, const CanvasPath& path, const 
             l.blend = {};
         } else {
             l.blurred.rasterizeBlurred(path, t.scale, t.tx, t.ty, width, sigma, bounds.x(), bounds.y(), bounds.width(),
-                                       bounds.height());
+                                       bounds.height(), alpha);
             l.shadowBlend = coverageBlend(l.blurred, target, visible, glow);
             if (rasterize(l.coverage, 0, 0, 0)) l.blend = coverageBlend(l.coverage, target, visible, stroke);
             else l.blend = {};

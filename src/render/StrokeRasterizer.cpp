@@ -70,22 +70,11 @@ void StrokeRasterizer::rasterize(const CanvasPath& path, double scale, double tx
 }
 
 bool StrokeRasterizer::startBlurred(const CanvasPath& path, double scale, double tx, double ty, double width,
-                                    double sigma, int x0, int y0, int w, int h, bool withStroke) {
+                                    double sigma, int x0, int y0, int w, int h, double opacity, bool withStroke) {
     // Each cell first takes how near it lies to the path, as 1 − d / reach (the largest over
     // the segments is the nearest), then that nearness turns into the blurred band's opacity:
     // the profile is worked out once per cell, not once per segment that reaches it.
     sigma = std::max(sigma, 0.0);
-    half_ = blurReach(width, sigma);
-    // The blurred band hides a path a tenth of its spread away; a stroke drawn from the same
-    // distances strays by no more than a tenth of a pixel.
-    tolerance_ = 0.1 * std::sqrt(sigma * sigma + 1.0 / 12);
-    if (withStroke) tolerance_ = std::min(tolerance_, 0.1);
-    ramp_ = 1 / half_;
-    gain_ = 1;
-    const bool draw = width > 0 && std::isfinite(half_);
-    start(path, scale, tx, ty, x0, y0, w, h, draw);
-    if (!draw) return false;
-
     // The band the stroke covers (a pixel wide at least, fainter when thinner), with the
     // variance of its antialiased edges added to the blur's; sampled over nearness.
     const double band = std::max(width, 1.0) / 2, gain = std::min(width, 1.0);
@@ -96,11 +85,38 @@ bool StrokeRasterizer::startBlurred(const CanvasPath& path, double scale, double
         const int k = static_cast<int>(at);
         return phi[k] + static_cast<float>(at - k) * (phi[k + 1] - phi[k]);
     };
+    // The band's opacity at distance d from the path.
+    const auto bandAt = [&](double d) {
+        return gain * (normal((d + band) * invSigma) - normal((d - band) * invSigma));
+    };
+    // Where the band, at its drawn opacity, stays below a quarter of a level, no pixel would
+    // change: the reach ends there, often well before three sigmas for a faint glow. It falls
+    // with the distance, so the first such point is found by halving.
+    double beyond = beyondBand(sigma);
+    if (const double faint = 0.25 / (255 * opacity); faint > 0 && bandAt(band + beyond) < faint) {
+        double lo = 0, hi = beyond;
+        for (int i = 0; i < 30; ++i) {
+            const double mid = (lo + hi) / 2;
+            (bandAt(band + mid) < faint ? hi : lo) = mid;
+        }
+        // The stroke read from the same nearness reaches half a pixel past the band.
+        beyond = std::max(hi, withStroke ? 1.0 : 0.0);
+    }
+    half_ = band + beyond;
+    // The blurred band hides a path a tenth of its spread away; a stroke drawn from the same
+    // distances strays by no more than a tenth of a pixel.
+    tolerance_ = 0.1 * std::sqrt(sigma * sigma + 1.0 / 12);
+    if (withStroke) tolerance_ = std::min(tolerance_, 0.1);
+    ramp_ = 1 / half_;
+    gain_ = 1;
+    const bool draw = width > 0 && std::isfinite(half_);
+    start(path, scale, tx, ty, x0, y0, w, h, draw);
+    if (!draw) return false;
+
     std::array<float, kProfileSteps + 2> values;
     for (int i = 0; i <= kProfileSteps; ++i) {
         const double d = half_ * (1 - static_cast<double>(i) / kProfileSteps);
-        values[static_cast<std::size_t>(i)] =
-            i == 0 ? 0.f : static_cast<float>(gain * (normal((d + band) * invSigma) - normal((d - band) * invSigma)));
+        values[static_cast<std::size_t>(i)] = i == 0 ? 0.f : static_cast<float>(bandAt(d));
     }
     values[kProfileSteps + 1] = values[kProfileSteps];
     for (std::size_t i = 0; i <= kProfileSteps; ++i) {
@@ -111,20 +127,20 @@ bool StrokeRasterizer::startBlurred(const CanvasPath& path, double scale, double
     // (a pixel's reach at w times the opacity below a pixel's width). With d = reach · (1 −
     // nearness) that is 1/2 − (reach − band) + nearness · reach, taken so that it stays
     // finite for a band far wider than a float's precision.
-    strokeBase_ = static_cast<float>(0.5 - beyondBand(sigma));
+    strokeBase_ = static_cast<float>(0.5 - beyond);
     strokeSlope_ = static_cast<float>(std::min(half_ / kOne, 1e30));
     strokeGain_ = static_cast<float>(width >= 1 ? 1.0 : width);
     return true;
 }
 
 void StrokeRasterizer::rasterizeNearness(const CanvasPath& path, double scale, double tx, double ty, double width,
-                                         double sigma, int x0, int y0, int w, int h) {
-    startBlurred(path, scale, tx, ty, width, sigma, x0, y0, w, h, true);
+                                         double sigma, int x0, int y0, int w, int h, double opacity) {
+    startBlurred(path, scale, tx, ty, width, sigma, x0, y0, w, h, opacity, true);
 }
 
 void StrokeRasterizer::rasterizeBlurred(const CanvasPath& path, double scale, double tx, double ty, double width,
-                                        double sigma, int x0, int y0, int w, int h) {
-    if (!startBlurred(path, scale, tx, ty, width, sigma, x0, y0, w, h, false)) return;
+                                        double sigma, int x0, int y0, int w, int h, double opacity) {
+    if (!startBlurred(path, scale, tx, ty, width, sigma, x0, y0, w, h, opacity, false)) return;
     for (std::size_t slot = 0; slot < order_.size(); ++slot) {
         std::int16_t* cells = &pool_[slot * kTileCells];
         for (std::uint64_t g = groups_[slot]; g != 0; g &= g - 1) {

@@ -35,9 +35,10 @@ public:
     // The same stroke blurred by a Gaussian of `sigma` device pixels, taken as the blur of a
     // straight band of its width at each pixel's distance from the path: exact along straight
     // stretches and within a small fraction where the path bends gently against sigma, with no
-    // grid to blur. Reaches blurReach(width, sigma) from the path.
+    // grid to blur. Reaches blurReach(width, sigma) from the path at most: less where the band,
+    // drawn at `opacity` (0–1), is too faint to change a pixel.
     void rasterizeBlurred(const engine::CanvasPath& path, double scale, double tx, double ty, double width, double sigma,
-                          int x0, int y0, int w, int h);
+                          int x0, int y0, int w, int h, double opacity = 1);
     static double blurReach(double width, double sigma);
     // The pass of rasterizeBlurred, leaving in each cell its nearness to the path, from which
     // glowOf() and strokeOf() read the blurred band's opacity and the stroke's own coverage
@@ -45,7 +46,7 @@ public:
     // nearness steps by reach / kOne, so the stroke read from it is exact only while the reach
     // is a few hundred pixels at most.
     void rasterizeNearness(const engine::CanvasPath& path, double scale, double tx, double ty, double width,
-                           double sigma, int x0, int y0, int w, int h);
+                           double sigma, int x0, int y0, int w, int h, double opacity = 1);
     // For four cells of rasterizeNearness, as loaded by loadCells4: the blurred band's opacity
     // and the stroke's coverage, from 0 to 1.
     F4 glowOf(F4 cells) const {
@@ -160,7 +161,7 @@ private:
     // Rasterises the nearness and sets up the profile; false when nothing is drawn.
     // `withStroke`: the stroke will be read from it too, which bounds how far the path may stray.
     bool startBlurred(const engine::CanvasPath& path, double scale, double tx, double ty, double width, double sigma,
-                      int x0, int y0, int w, int h, bool withStroke);
+                      int x0, int y0, int w, int h, double opacity, bool withStroke);
 };
 
 }  // namespace umbrascope::render

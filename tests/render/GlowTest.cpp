@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -385,6 +386,31 @@ TEST(Glow, ANarrowBlurRasterisedFromDistancesIsTheBlurredBand) {
             if (sigma > 0) {
                 EXPECT_NEAR(total, width, 0.01 * width) << "width " << width << " sigma " << sigma;
             }
+        }
+}
+
+TEST(Glow, AFaintBandEndsWhereItCouldNoLongerChangeAPixel) {
+    // Drawn at a lower opacity the band reaches less far, yet every pixel it would lift by half
+    // a level or more keeps its level.
+    CanvasPath line;
+    line.moveTo(10, 50.3);
+    line.quadTo(100, 50.3, 190, 50.3);
+    for (double width : {0.6, 2.4})
+        for (double sigma : {1.5, 3.0}) {
+            const double s = std::sqrt(sigma * sigma + 1.0 / 12), band = std::max(width, 1.0);
+            std::map<double, int> rows;
+            for (double opacity : {1.0, 0.4, 0.05}) {
+                StrokeRasterizer blurred;
+                blurred.rasterizeBlurred(line, 1, 0, 0, width, sigma, 0, 0, 200, 100, opacity);
+                for (int y = 0; y < 100; ++y) {
+                    const double want = std::min(width, 1.0) * analytic(y + 0.5 - 50.3, band, s) * opacity * 255;
+                    const double got = blurred.at(100, y) * opacity * 255;
+                    EXPECT_NEAR(got, want, 0.5) << "width " << width << " sigma " << sigma << " opacity " << opacity
+                                                << " row " << y;
+                    rows[opacity] += got > 0;
+                }
+            }
+            EXPECT_LT(rows[0.05], rows[1.0]) << "width " << width << " sigma " << sigma;
         }
 }
 
