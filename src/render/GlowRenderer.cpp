@@ -379,7 +379,8 @@ void GlowRenderer::zeroRow(T* cells, const std::uint64_t* occupied, int w) const
 void GlowRenderer::paint(QImage& target, const QRect& visible, const StrokeRasterizer& coverage, double blur,
                          double r, double g, double b, double alpha) {
     const QRect area = prepare(target, visible, coverage, blur, r, g, b, alpha);
-    for (int Y = area.top(); Y <= area.bottom(); ++Y) compositeRow(reinterpret_cast<std::uint32_t*>(target.scanLine(Y)), Y);
+    for (int Y = area.top(); Y <= area.bottom(); ++Y)
+        compositeRow(reinterpret_cast<std::uint32_t*>(target.scanLine(Y)), Y);
     finish();
 }
 

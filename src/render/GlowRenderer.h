@@ -31,10 +31,10 @@ public:
     // paint() in steps, so that several shadows and strokes can share one pass over the rows:
     // prepare() readies the blur and returns the device area the shadow may change (empty when
     // there is nothing to draw); compositeRow() blurs what it needs and blends one row of it
-    // into `line`, the target's row y, for rows of that area in increasing order, and marks in `drawn` the pixels it may blend
-    // (by the grid row, so a cell's height at most beyond them); finish() readies the renderer
-    // for the next shadow. The coverage may be read until finish(), and must not change before;
-    // nor may the target's size.
+    // into `line`, the target's row y, for rows of that area in increasing order, and marks in
+    // `drawn` the pixels it may blend (by the grid row, so a cell's height at most beyond
+    // them); finish() readies the renderer for the next shadow. The coverage may be read until
+    // finish(), and must not change before; nor may the target's size.
     //
     // Given the stroke itself (its path, transform and width in device pixels, as `coverage`
     // was rasterised from), a blur grid coarser than the device takes the stroke rasterised
