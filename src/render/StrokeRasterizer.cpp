@@ -78,7 +78,7 @@ bool StrokeRasterizer::startBlurred(const CanvasPath& path, double scale, double
     // The band the stroke covers (a pixel wide at least, fainter when thinner), with the
     // variance of its antialiased edges added to the blur's; sampled over nearness.
     const double band = std::max(width, 1.0) / 2, gain = std::min(width, 1.0);
-    const double invSigma = 1 / std::sqrt(sigma * sigma + 1.0 / 12);
+    const double spread = std::sqrt(sigma * sigma + 1.0 / 12), invSigma = 1 / spread;
     const float* phi = normalTable();
     const auto normal = [&](double z) {
         const double at = std::clamp((z + kZ) * (kPhiSteps / (2 * kZ)), 0.0, static_cast<double>(kPhiSteps));
@@ -105,7 +105,7 @@ bool StrokeRasterizer::startBlurred(const CanvasPath& path, double scale, double
     half_ = band + beyond;
     // The blurred band hides a path a tenth of its spread away; a stroke drawn from the same
     // distances strays by no more than a tenth of a pixel.
-    tolerance_ = 0.1 * std::sqrt(sigma * sigma + 1.0 / 12);
+    tolerance_ = 0.1 * spread;
     if (withStroke) tolerance_ = std::min(tolerance_, 0.1);
     ramp_ = 1 / half_;
     gain_ = 1;
@@ -315,21 +315,6 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
     const float fbx = static_cast<float>(bx - x0_), fby = static_cast<float>(by - y0_);
     const float dx = static_cast<float>(bx - ax), dy = static_cast<float>(by - ay);
     const float fr = static_cast<float>(r);
-    // Floor and ceiling of a float, held to where ints stay exact (a stroke a billion pixels
-    // wide reaches that far).
-    const auto floorF = [](float v) {
-        v = std::min(std::max(v, -1e9f), 1e9f);
-        const int i = static_cast<int>(v);
-        return i - (v < static_cast<float>(i));
-    };
-    const auto ceilF = [](float v) {
-        v = std::min(std::max(v, -1e9f), 1e9f);
-        const int i = static_cast<int>(v);
-        return i + (v > static_cast<float>(i));
-    };
-    // Pixels whose centres lie strictly within r of the segment's box; the others get nothing.
-    const int xa = std::max(0, floorF(std::min(fax, fbx) - fr + 0.5f));
-    const int xb = std::min(w_, ceilF(std::max(fax, fbx) + fr - 0.5f));
     const float len = std::sqrt(dx * dx + dy * dy);
     // Unit direction along the segment; a dot takes any direction.
     const float ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
@@ -339,8 +324,13 @@ void StrokeRasterizer::segment(double ax, double ay, double bx, double by, bool 
     const bool aLow = fay <= fby;
     const float lowY = std::min(fay, fby) - ((aLow ? capA : capB) ? fr : strip);
     const float highY = std::max(fay, fby) + ((aLow ? capB : capA) ? fr : strip);
-    const int ya = std::max(0, floorF(lowY + 0.5f));
-    const int yb = std::min(h_, ceilF(highY - 0.5f));
+    // Pixels whose centres lie strictly within r of the segment's box; the others get nothing.
+    // (Floors and ceilings are held to where ints stay exact: a stroke a billion pixels wide
+    // reaches that far.)
+    const I4 first = floor4(F4{std::min(fax, fbx) - fr + 0.5f, lowY + 0.5f, 0, 0});
+    const I4 last = ceil4(F4{std::max(fax, fbx) + fr - 0.5f, highY - 0.5f, 0, 0});
+    const int xa = std::max(0, first[0]), ya = std::max(0, first[1]);
+    const int xb = std::min(w_, last[0]), yb = std::min(h_, last[1]);
     if (xa >= xb || ya >= yb) return;
     const float invDy = dy != 0 ? 1 / dy : 0;
     // Half the width, along a row, of the band within r of the line; only worth it (and

@@ -22,6 +22,13 @@ using umbrascope::render::StrokeRasterizer;
 
 namespace {
 
+// Blends every row of a prepared glow into the image, then readies it for the next.
+void compositeAll(GlowRenderer& glow, QImage& img, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        glow.compositeRow(reinterpret_cast<std::uint32_t*>(img.scanLine(y)), y);
+    glow.finish();
+}
+
 // Opacity of a Gaussian-blurred band of width w at distance d from its centre line.
 double analytic(double d, double w, double sigma) {
     const auto phi = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
@@ -165,8 +172,7 @@ TEST(Glow, AShadowCutShortByTheClipLeavesNothingForTheNext) {
             coverage.rasterize(loop, 1, dx, 0, 2.5, 0, 0, 320, 220);
             const GlowRenderer::Stroke stroke{loop, 1, dx, 0, 2.5};
             const QRect area = glow.prepare(img, visible, coverage, c.blur, 1, 1, 1, 1, c.onGrid ? &stroke : nullptr);
-            for (int y = area.top(); y <= area.bottom(); ++y) glow.compositeRow(reinterpret_cast<std::uint32_t*>(img.scanLine(y)), y);
-            glow.finish();
+            compositeAll(glow, img, area);
             return img;
         };
         GlowRenderer used, fresh;
@@ -343,8 +349,7 @@ TEST(Glow, AStrokeRasterisedOnTheGridGlowsAsItsReducedCoverageDoes) {
                 GlowRenderer glow;
                 const GlowRenderer::Stroke stroke{loop, 1, 0.3, 0.6, width};
                 const QRect area = glow.prepare(img, img.rect(), coverage, blur, 1, 1, 1, 1, onGrid ? &stroke : nullptr);
-                for (int y = area.top(); y <= area.bottom(); ++y) glow.compositeRow(reinterpret_cast<std::uint32_t*>(img.scanLine(y)), y);
-                glow.finish();
+                compositeAll(glow, img, area);
                 return img;
             };
             const QImage grid = draw(true), reduced = draw(false);
